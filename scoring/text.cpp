@@ -1,0 +1,40 @@
+#include "text.h"
+
+namespace rdxc {
+
+namespace {
+char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperByte(c);
+  return out;
+}
+
+std::string_view TrimControl(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool InColonList(std::string_view list, std::string_view value) {
+  if (list.size() < value.size() + 2) return false;
+  for (std::size_t at = list.find(':'); at != std::string_view::npos; at = list.find(':', at + 1)) {
+    const std::size_t close = at + 1 + value.size();
+    if (close < list.size() && list[close] == ':' && list.compare(at + 1, value.size(), value) == 0)
+      return true;
+  }
+  return false;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperByte(a[i]) != UpperByte(b[i])) return false;
+  return true;
+}
+
+}  // namespace rdxc
