@@ -27,9 +27,6 @@ inline void WriteSlot(uint8_t* slot, std::string_view text) {
   slot[0] = static_cast<uint8_t>(n);
   if (n != 0) std::memcpy(slot + 1, text.data(), n);
 }
-inline void WriteSlot(uint8_t (&slot)[kSlotSize], std::string_view text) {
-  WriteSlot(&slot[0], text);
-}
 
 // Copies the caller's whole record in one block; the caller's is only read.
 inline void CopyRecord(TContestData& to, const TContestData& from) {
