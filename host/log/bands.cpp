@@ -1,0 +1,62 @@
+#include "bands.h"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+
+namespace rdxc::host {
+namespace {
+
+struct BandPlan {
+  double lowKHz;
+  double highKHz;
+  std::string_view band;
+  std::string_view adif;
+};
+
+constexpr std::array<BandPlan, 9> kBands{{
+    {1800, 2000, "1.8", "160m"},
+    {3500, 4000, "3.5", "80m"},
+    {7000, 7300, "7", "40m"},
+    {10100, 10150, "10", "30m"},
+    {14000, 14350, "14", "20m"},
+    {18068, 18168, "18", "17m"},
+    {21000, 21450, "21", "15m"},
+    {24890, 24990, "24", "12m"},
+    {28000, 29700, "28", "10m"},
+}};
+
+}  // namespace
+
+std::optional<std::string> BandFromKHz(double khz) {
+  for (const BandPlan& plan : kBands)
+    if (khz >= plan.lowKHz && khz <= plan.highKHz) return std::string(plan.band);
+  return std::nullopt;
+}
+
+std::optional<std::string> BandFromMHz(double mhz) {
+  if (!std::isfinite(mhz)) return std::nullopt;
+  // Rounded to whole Hz so that 14.35 MHz is the edge 14350 kHz, not a hair above it.
+  return BandFromKHz(std::round(mhz * 1e6) / 1e3);
+}
+
+std::optional<std::string> BandFromAdif(std::string_view band) {
+  while (!band.empty() && std::isspace(static_cast<unsigned char>(band.front()))) band.remove_prefix(1);
+  while (!band.empty() && std::isspace(static_cast<unsigned char>(band.back()))) band.remove_suffix(1);
+  for (const BandPlan& plan : kBands) {
+    if (band.size() != plan.adif.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < band.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(band[i])) == plan.adif[i];
+    if (same) return std::string(plan.band);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> BandLowerEdgeKHz(std::string_view band) {
+  for (const BandPlan& plan : kBands)
+    if (band == plan.band) return plan.lowKHz;
+  return std::nullopt;
+}
+
+}  // namespace rdxc::host

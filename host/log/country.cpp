@@ -1,0 +1,336 @@
+#include "country.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace rdxc::host {
+namespace {
+
+constexpr std::string_view kContinents[] = {"AF", "AN", "AS", "EU", "NA", "OC", "SA"};
+
+// Suffixes that say how a station operates, not where it is.
+constexpr std::string_view kIgnoredSuffixes[] = {"P", "M", "A", "AM", "QRP", "QRPP", "B", "LH"};
+
+constexpr std::string_view kMaritimeMobile = "MM";
+
+// cty.dat's primary prefixes of the three Russian entities.
+constexpr std::string_view kEuropeanRussia = "UA";
+constexpr std::string_view kKaliningrad = "UA2";
+constexpr std::string_view kAsiaticRussia = "UA9";
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool IsContinent(std::string_view text) {
+  return std::find(std::begin(kContinents), std::end(kContinents), text) != std::end(kContinents);
+}
+
+bool IsIgnoredSuffix(std::string_view part) {
+  return std::find(std::begin(kIgnoredSuffixes), std::end(kIgnoredSuffixes), part) !=
+         std::end(kIgnoredSuffixes);
+}
+
+// A part that ends in a letter after a digit reads as a whole call (W1AW),
+// one without (DL, KH6, 3DA0) as a prefix.
+bool LooksLikeCall(std::string_view part) {
+  return part.find_first_of("0123456789") != std::string_view::npos && IsLetter(part.back());
+}
+
+std::string UpToLastDigit(std::string_view part) {
+  const std::size_t digit = part.find_last_of("0123456789");
+  return std::string(digit == std::string_view::npos ? part : part.substr(0, digit + 1));
+}
+
+std::string ReplaceDistrict(std::string call, char digit) {
+  const std::size_t at = call.find_last_of("0123456789");
+  if (at != std::string::npos) call[at] = digit;
+  return call;
+}
+
+std::string Where(const std::string& name, std::size_t line) {
+  return name + ":" + std::to_string(line) + ": ";
+}
+
+}  // namespace
+
+struct CountryFile::CallShape {
+  std::string base;        // W1AW of DL/W1AW/P
+  std::string prefixPart;  // DL of DL/W1AW; empty when the call has none
+  std::string stripped;    // the call without its ignored suffixes
+  char digit = 0;          // of a "/digit" suffix; 0 when none
+  bool maritime = false;
+};
+
+std::optional<CountryFile> CountryFile::Load(const std::string& path, std::string* error) {
+  // A folder opens like a file here and then reads as empty.
+  std::error_code ignored;
+  const bool folder = std::filesystem::is_directory(path, ignored);
+  std::ifstream in;
+  if (!folder) in.open(path, std::ios::binary);
+  if (!in.is_open()) {
+    if (error) *error = path + ": cannot open: " + std::strerror(folder ? EISDIR : errno);
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    if (error) *error = path + ": cannot read: " + std::strerror(errno);
+    return std::nullopt;
+  }
+  return Parse(text.str(), path, error);
+}
+
+std::optional<CountryFile> CountryFile::Parse(std::string_view text, const std::string& name,
+                                              std::string* error) {
+  CountryFile file;
+  std::string failure;
+  std::size_t lineNo = 0;
+  std::size_t headerLine = 0;
+  bool inList = false;
+
+  auto addEntry = [&](std::string_view token, std::size_t line) {
+    token = Trim(token);
+    if (token.empty()) return true;
+    const bool exact = token.front() == '=';
+    const std::size_t bodyStart = exact ? 1 : 0;
+    const std::size_t bodyEnd = std::min(token.find_first_of("([<{~", bodyStart), token.size());
+    const std::string body = Upper(token.substr(bodyStart, bodyEnd - bodyStart));
+    const bool bodyOk = !body.empty() && std::all_of(body.begin(), body.end(), [](char c) {
+      return IsDigit(c) || (c >= 'A' && c <= 'Z') || c == '/';
+    });
+    if (!bodyOk) {
+      failure = Where(name, line) + "bad prefix entry '" + std::string(token) + "'";
+      return false;
+    }
+    std::string continent;
+    for (std::size_t at = bodyEnd; at < token.size();) {
+      const char open = token[at];
+      const char close = open == '(' ? ')' : open == '[' ? ']' : open == '<' ? '>' : open == '{' ? '}'
+                         : open == '~' ? '~' : '\0';
+      const std::size_t end = close ? token.find(close, at + 1) : std::string_view::npos;
+      if (end == std::string_view::npos) {
+        failure = Where(name, line) + "bad override in '" + std::string(token) + "'";
+        return false;
+      }
+      if (open == '{') {
+        continent = Upper(token.substr(at + 1, end - at - 1));
+        if (!IsContinent(continent)) {
+          failure = Where(name, line) + "unknown continent in '" + std::string(token) + "'";
+          return false;
+        }
+      }
+      at = end + 1;
+    }
+    const std::size_t entity = file.entities_.size() - 1;
+    Target target{entity, continent.empty() ? file.entities_[entity].continent : continent};
+    if (exact) {
+      file.exactCalls_.emplace(body, std::move(target));
+    } else {
+      file.longestPrefix_ = std::max(file.longestPrefix_, body.size());
+      file.prefixes_.emplace(body, std::move(target));
+    }
+    return true;
+  };
+
+  while (!text.empty() && failure.empty()) {
+    const std::size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (Trim(line).empty()) continue;
+
+    const bool indented = IsSpace(line.front());
+    if (inList && !indented) {
+      failure = Where(name, headerLine) + "entity '" + file.entities_.back().name +
+                "' has no closing ';'";
+      break;
+    }
+    if (!inList) {
+      if (indented) {
+        failure = Where(name, lineNo) + "prefixes outside an entity";
+        break;
+      }
+      // Name: CQ: ITU: Continent: Lat: Lon: UTC: Prefix:
+      std::vector<std::string_view> fields;
+      for (std::size_t colon; (colon = line.find(':')) != std::string_view::npos;) {
+        fields.push_back(Trim(line.substr(0, colon)));
+        line.remove_prefix(colon + 1);
+      }
+      const bool ok = fields.size() == 8 && Trim(line).empty() && !fields[0].empty() &&
+                      IsContinent(Upper(fields[3])) && !fields[7].empty();
+      if (!ok) {
+        failure = Where(name, lineNo) + "bad entity header";
+        break;
+      }
+      std::string prefix = Upper(fields[7]);
+      if (prefix.front() == '*') prefix.erase(0, 1);
+      Entity entity;
+      entity.name = std::string(fields[0]);
+      entity.continent = Upper(fields[3]);
+      entity.russian = prefix == kEuropeanRussia || prefix == kKaliningrad || prefix == kAsiaticRussia;
+      // The contest calls European Russia UA1, beside cty.dat's UA2 and UA9.
+      entity.dxccPrefix = prefix == kEuropeanRussia ? "UA1" : prefix;
+      entity.keyedByMainPrefix =
+          std::find(std::begin(kMainPrefixEntities), std::end(kMainPrefixEntities), prefix) !=
+          std::end(kMainPrefixEntities);
+      file.entities_.push_back(std::move(entity));
+      inList = true;
+      headerLine = lineNo;
+      continue;
+    }
+    while (!line.empty()) {
+      const std::size_t stop = line.find_first_of(",;");
+      if (!addEntry(line.substr(0, stop), lineNo)) break;
+      if (stop == std::string_view::npos) break;
+      const bool closing = line[stop] == ';';
+      line.remove_prefix(stop + 1);
+      if (closing) {
+        inList = false;
+        if (!Trim(line).empty()) failure = Where(name, lineNo) + "text after ';'";
+        break;
+      }
+    }
+  }
+  if (failure.empty() && inList)
+    failure = Where(name, headerLine) + "entity '" + file.entities_.back().name + "' has no closing ';'";
+  if (failure.empty() && file.entities_.empty()) failure = name + ": no entities";
+  if (!failure.empty()) {
+    if (error) *error = failure;
+    return std::nullopt;
+  }
+  return file;
+}
+
+const CountryFile::Target* CountryFile::FindExact(const std::string& call) const {
+  const auto it = exactCalls_.find(call);
+  return it == exactCalls_.end() ? nullptr : &it->second;
+}
+
+const CountryFile::Target* CountryFile::FindLongestPrefix(std::string_view call) const {
+  for (std::size_t length = std::min(call.size(), longestPrefix_); length > 0; --length) {
+    const auto it = prefixes_.find(std::string(call.substr(0, length)));
+    if (it != prefixes_.end()) return &it->second;
+  }
+  return nullptr;
+}
+
+const CountryFile::Target* CountryFile::FindCall(const std::string& call) const {
+  const Target* exact = FindExact(call);
+  return exact ? exact : FindLongestPrefix(call);
+}
+
+CountryFile::CallShape CountryFile::Analyse(const std::string& call) const {
+  CallShape shape;
+  std::vector<std::string> candidates;
+  std::size_t index = 0;
+  for (std::size_t start = 0; start <= call.size(); ++index) {
+    const std::size_t slash = std::min(call.find('/', start), call.size());
+    const std::string part = call.substr(start, slash - start);
+    start = slash + 1;
+    if (part.empty()) continue;
+    if (index > 0 && IsIgnoredSuffix(part)) continue;
+    if (index > 0 && part == kMaritimeMobile) {
+      shape.maritime = true;
+      continue;
+    }
+    if (!shape.stripped.empty()) shape.stripped += '/';
+    shape.stripped += part;
+    if (index > 0 && part.size() == 1 && IsDigit(part[0])) {
+      shape.digit = part[0];
+      continue;
+    }
+    candidates.push_back(part);
+  }
+  if (candidates.empty()) return shape;
+  if (candidates.size() == 1) {
+    shape.base = candidates[0];
+    return shape;
+  }
+  // Of two parts, the prefix is the one cty.dat lists as a prefix, else the
+  // one that does not read as a whole call, else the shorter (the first on a tie).
+  const std::string& a = candidates[0];
+  const std::string& b = candidates[1];
+  bool aIsPrefix;
+  const bool aListed = prefixes_.count(a) != 0;
+  const bool bListed = prefixes_.count(b) != 0;
+  if (aListed != bListed) {
+    aIsPrefix = aListed;
+  } else if (LooksLikeCall(a) != LooksLikeCall(b)) {
+    aIsPrefix = !LooksLikeCall(a);
+  } else {
+    aIsPrefix = a.size() <= b.size();
+  }
+  shape.prefixPart = aIsPrefix ? a : b;
+  shape.base = aIsPrefix ? b : a;
+  return shape;
+}
+
+Resolution CountryFile::Resolve(std::string_view raw) const {
+  Resolution result;
+  const std::string call = Upper(Trim(raw));
+  if (call.empty()) return result;
+  const CallShape shape = Analyse(call);
+  result.maritimeMobile = shape.maritime;
+
+  const Target* target = FindExact(call);
+  if (!target && shape.stripped != call) target = FindExact(shape.stripped);
+  // At sea a station is in no entity, unless cty.dat places the very call.
+  if (!target && shape.maritime) return result;
+
+  const std::string districtCall = shape.digit ? ReplaceDistrict(shape.base, shape.digit) : shape.base;
+  if (!target) {
+    if (!shape.prefixPart.empty()) {
+      target = FindLongestPrefix(shape.prefixPart);
+    } else if (!shape.base.empty()) {
+      target = FindCall(shape.base);
+      // Only Russia's call districts span entities: European, Asiatic, Kaliningrad.
+      if (shape.digit && target && entities_[target->entity].russian) {
+        const Target* moved = FindCall(districtCall);
+        if (moved && entities_[moved->entity].russian) target = moved;
+      }
+    }
+  }
+
+  const Entity* entity = target ? &entities_[target->entity] : nullptr;
+  if (entity && entity->keyedByMainPrefix) {
+    result.mainPrefix = entity->dxccPrefix;
+  } else if (!shape.prefixPart.empty()) {
+    result.mainPrefix = UpToLastDigit(shape.prefixPart);
+  } else {
+    result.mainPrefix = UpToLastDigit(districtCall);
+    const std::size_t next = result.mainPrefix.size();
+    if (entity && entity->russian && next < districtCall.size() && IsLetter(districtCall[next]))
+      result.mainPrefix += districtCall[next];
+  }
+  if (!entity) return result;
+  result.dxccPrefix = entity->dxccPrefix;
+  result.continent = target->continent;
+  result.entityName = entity->name;
+  result.found = true;
+  return result;
+}
+
+std::string DefaultCtyPath() { return std::string(kDefaultCtyPath); }
+
+}  // namespace rdxc::host

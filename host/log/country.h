@@ -1,0 +1,96 @@
+// Country resolution from an AD1C cty.dat file: which DXCC entity a call sign
+// belongs to, on which continent, and the main prefix the contest keys some
+// multipliers by. Texts come out as the scoring plug-in expects them: the
+// entity's primary prefix without cty.dat's WAE mark '*' and in capitals,
+// except Russia, which is "UA1" (European), "UA2" (Kaliningrad) and "UA9"
+// (Asiatic).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace rdxc::host {
+
+// Where Debian's hamradio-files package installs the file.
+inline constexpr std::string_view kDefaultCtyPath = "/usr/share/hamradio-files/cty.dat";
+
+// The entities whose multiplier the contest counts by main prefix, as the
+// plug-in names them; a call of one of them gets the entity's prefix as its
+// main prefix.
+inline constexpr std::string_view kMainPrefixEntities[] = {"IT9", "4U1V", "JW/B", "TA1", "Z6"};
+
+// What a call sign resolves to. A maritime-mobile call ("/MM") is in no
+// entity: everything but the flag stays empty, unless cty.dat lists that very
+// call.
+//
+// The main prefix: for the entities of kMainPrefixEntities, that entity's
+// prefix; for a portable call's prefix part, that part up to its last digit
+// (DL/W1AW -> "DL", KH6/W1AW -> "KH6"); otherwise the call up to and including
+// its last digit, a "/digit" suffix replacing that digit (DL1ABC -> "DL1",
+// 9A2EU -> "9A2", W1AW/6 -> "W6"), and for a Russian call one letter more, so
+// that it names the call-sign district (UA3ABC -> "UA3A", RN0JN/3 -> "RN3J").
+struct Resolution {
+  std::string dxccPrefix;  // "DL", "UA1", "IT9"; empty when not found
+  std::string continent;   // "EU", "AS" ...; empty when not found
+  std::string mainPrefix;  // "DL1", "UA3A", "IT9"; kept for an unknown call, empty at sea
+  std::string entityName;  // as cty.dat spells it, "Fed. Rep. of Germany"
+  bool found = false;
+  bool maritimeMobile = false;
+};
+
+// The entity of a call comes from, in turn: an exact "=CALL" entry for the
+// whole call, then for the call without its ignored suffixes (/P /M /A /AM
+// /QRP /QRPP /B /LH); the prefix part of a portable call (DL/W1AW, W1AW/DL:
+// the part cty.dat lists as a prefix, else the one that does not read as a
+// whole call, else the shorter); the longest prefix of the call. A "/digit"
+// suffix moves a Russian call to that district's entity (RN0JN/3 is European
+// Russia) and keeps every other call's entity (W1AW/6 stays in the USA).
+class CountryFile {
+ public:
+  // Reads and parses a cty.dat file; on failure returns nullopt and, when error
+  // is given, sets it to "FILE: what" or "FILE:LINE: what".
+  static std::optional<CountryFile> Load(const std::string& path, std::string* error);
+
+  // Parses cty.dat text; name stands for the file in error messages.
+  static std::optional<CountryFile> Parse(std::string_view text, const std::string& name,
+                                          std::string* error);
+
+  // Resolves a call sign, in any letter case, to its entity and main prefix.
+  Resolution Resolve(std::string_view call) const;
+
+  // Returns how many entities the file holds.
+  std::size_t EntityCount() const { return entities_.size(); }
+
+ private:
+  struct Entity {
+    std::string name;
+    std::string dxccPrefix;
+    std::string continent;
+    bool russian = false;
+    bool keyedByMainPrefix = false;
+  };
+  struct Target {
+    std::size_t entity = 0;
+    std::string continent;
+  };
+  struct CallShape;
+
+  const Target* FindExact(const std::string& call) const;
+  const Target* FindLongestPrefix(std::string_view call) const;
+  const Target* FindCall(const std::string& call) const;
+  CallShape Analyse(const std::string& call) const;
+
+  std::vector<Entity> entities_;
+  std::unordered_map<std::string, Target> prefixes_;
+  std::unordered_map<std::string, Target> exactCalls_;
+  std::size_t longestPrefix_ = 0;
+};
+
+// Returns the path of the cty.dat that Debian's hamradio-files package installs.
+std::string DefaultCtyPath();
+
+}  // namespace rdxc::host

@@ -1,0 +1,45 @@
+// Reading a contest log from a Cabrillo 3.0 or ADIF file into plain QSOs: the
+// worked call, the band as the plug-in names it, one text per mode, and both
+// exchanges as "RST EXCHANGE". A bad QSO is reported and left out, and reading
+// goes on; only a file that is not a log at all fails.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rdxc::host {
+
+struct LogQso {
+  int line = 0;                  // where the QSO starts in the file, from 1
+  std::string call;              // worked station, in capitals
+  std::string band;              // "1.8" ... "28"
+  std::string mode;              // "CW", "PH", "RY" or "DG"
+  std::string sentExchange;      // "599 0001"
+  std::string receivedExchange;  // "599 0365", "59 MA"
+  std::string date;              // "2026-03-21"
+  std::string time;              // "1755", UTC
+  double khz = 0;                // as logged; an ADIF QSO without FREQ has its band's lower edge
+};
+
+struct LogFile {
+  std::string format;  // "cabrillo" or "adif"
+  std::string myCall;
+  std::optional<long long> claimedScore;
+  std::vector<LogQso> qsos;
+  std::vector<std::string> errors;  // "FILE:LINE: what is wrong", one per skipped QSO or bad line
+};
+
+// Returns the mode text of a Cabrillo or ADIF mode: SSB, USB, LSB, AM, FM and
+// PH are "PH"; RTTY, RY and FSK "RY"; CW "CW"; DG and the usual digital modes
+// "DG"; nullopt for anything else.
+std::optional<std::string> NormaliseMode(std::string_view mode);
+
+// Reads a Cabrillo or ADIF log, told apart by content and, when the content
+// fits both, by extension (.adi, .adif for ADIF); on failure returns nullopt
+// and sets fatalError, when given, to "FILE: cannot open: REASON" or
+// "FILE: not a Cabrillo or ADIF log".
+std::optional<LogFile> ReadLogFile(const std::string& path, std::string* fatalError);
+
+}  // namespace rdxc::host
