@@ -20,9 +20,12 @@ install_packages() {
   fi
 }
 
+# build FOLDER [cmake options...]
 build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build --parallel "$(nproc)"
+  local folder=$1
+  shift
+  cmake -S . -B "$folder" -G Ninja "$@" >/dev/null
+  cmake --build "$folder" --parallel "$(nproc)"
 }
 
 # Windows are drawn offscreen unless a display is there to show them.
@@ -31,15 +34,18 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM="${QT_
 case "${1:-}" in
   main)
     install_packages
-    build
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     mkdir -p out
     ./build/host/rdxc-host score data/sample.cbr --png out
     ;;
   test)
     install_packages
-    build
     export QT_QPA_PLATFORM=offscreen
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+    # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+    build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DRDXC_SANITIZE=ON
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --timeout 900
     ;;
   *)
     echo "usage: $0 main|test" >&2
