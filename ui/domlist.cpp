@@ -31,21 +31,6 @@ QString Latin1(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Runs an event handler of this window: a failure goes to the error box
-// instead of through Qt's event loop, and no window of the library is
-// deleted while the handler is on the stack.
-template <class Handler>
-void Guarded(QWidget* window, Handler&& handler) {
-  BusyScope busy;
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    ShowErrorBox(window, QString::fromUtf8(error.what()));
-  } catch (...) {
-    ShowErrorBox(window, QStringLiteral("Unexpected failure"));
-  }
-}
-
 // spl1: the sizing bar under the list. Dragging it changes the window's
 // height, so the list gets the room.
 class BottomSplitter : public QFrame {

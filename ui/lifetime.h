@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <exception>
+
 namespace rdxc {
 
 class TfmMainForm;
@@ -39,5 +41,20 @@ class BusyScope {
 // Shows text in the standard error box over parent. The box does not block:
 // the call that failed returns to the host, and the window stays usable.
 void ShowErrorBox(QWidget* parent, const QString& text);
+
+// Runs an event handler of window: a failure goes to the error box instead
+// of through Qt's event loop, and no window of the library is deleted while
+// the handler is on the stack.
+template <class Handler>
+void Guarded(QWidget* window, Handler&& handler) {
+  BusyScope busy;
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowErrorBox(window, QString::fromUtf8(error.what()));
+  } catch (...) {
+    ShowErrorBox(window, QStringLiteral("Unexpected failure"));
+  }
+}
 
 }  // namespace rdxc

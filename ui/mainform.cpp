@@ -88,7 +88,7 @@ TfmMainForm::TfmMainForm(const TContestData& data, QWidget* owner)
 
   RecalcStatistic = new QAction(QStringLiteral("Recalc Statistic"), this);
   RecalcStatistic->setObjectName(QStringLiteral("RecalcStatistic"));
-  connect(RecalcStatistic, &QAction::triggered, this, [this] { Guarded([this] { RecalcStatisticExecute(); }); });
+  connect(RecalcStatistic, &QAction::triggered, this, [this] { Guarded(this, [this] { RecalcStatisticExecute(); }); });
 
   StringGrid1 = new QTableWidget(kGridRows, kGridColumns, this);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -138,8 +138,8 @@ TfmMainForm::TfmMainForm(const TContestData& data, QWidget* owner)
   RzBitBtn2 = MakeButton(Panel1, "RzBitBtn2", QStringLiteral("RU Oblast"), SheetsIcon(), QRect(224, 18, 102, 25));
   setTabOrder(RzBitBtn1, RzBitBtn2);
   // Not bound to the action: a click recounts even while a recount runs.
-  connect(RzBitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { RecalcStatisticExecute(); }); });
-  connect(RzBitBtn2, &QPushButton::clicked, this, [this] { Guarded([this] { btnOBL1Click(); }); });
+  connect(RzBitBtn1, &QPushButton::clicked, this, [this] { Guarded(this, [this] { RecalcStatisticExecute(); }); });
+  connect(RzBitBtn2, &QPushButton::clicked, this, [this] { Guarded(this, [this] { btnOBL1Click(); }); });
 
   formStorage1_.DeclareValue(QStringLiteral("CurrentBand"), QStringLiteral("0"));
   formStorage1_.SetErrorHandler([this](const QString& text) { ShowErrorBox(this, text); });
@@ -153,17 +153,6 @@ TfmMainForm::~TfmMainForm() {
   formStorage1_.SaveIfUnsaved();
 }
 
-void TfmMainForm::Guarded(const std::function<void()>& handler) {
-  BusyScope busy;
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    ShowErrorBox(this, QString::fromUtf8(error.what()));
-  } catch (...) {
-    ShowErrorBox(this, QStringLiteral("Unexpected failure"));
-  }
-}
-
 void TfmMainForm::ShowAndRaise() {
   if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
@@ -175,8 +164,8 @@ void TfmMainForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Un-minimising is not a new showing.
   if (event->spontaneous()) return;
-  Guarded([this] { formStorage1_.Restore(); });
-  Guarded([this] { FormShow(); });
+  Guarded(this, [this] { formStorage1_.Restore(); });
+  Guarded(this, [this] { FormShow(); });
 }
 
 void TfmMainForm::FormShow() {

@@ -62,8 +62,6 @@ class TfmMainForm : public QWidget {
   void FormShow();
   void btnOBL1Click();
   void BlankGrid();
-  // Runs a handler; a failure is shown in the error box and goes no further.
-  void Guarded(const std::function<void()>& handler);
 
   Scoring scoring_;
   LogQuery LogQuery_;
