@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace rdxc::host {
 namespace {
@@ -23,6 +24,19 @@ constexpr std::string_view kMaritimeMobile = "MM";
 constexpr std::string_view kEuropeanRussia = "UA";
 constexpr std::string_view kKaliningrad = "UA2";
 constexpr std::string_view kAsiaticRussia = "UA9";
+
+// cty.dat lists these WAE regions (marked '*') as entities of their own; for
+// DXCC they belong to a parent entity, and the plug-in compares DXCC prefixes
+// for points, so they go out with the parent's prefix.
+constexpr std::pair<std::string_view, std::string_view> kWaeParents[] = {
+    {"IT9", "I"}, {"IG9", "I"}, {"4U1V", "OE"}, {"JW/B", "JW"}, {"TA1", "TA"}, {"GM/S", "GM"},
+};
+
+std::string DxccParent(const std::string& prefix) {
+  for (const auto& [region, parent] : kWaeParents)
+    if (region == prefix) return std::string(parent);
+  return prefix;
+}
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -184,13 +198,15 @@ std::optional<CountryFile> CountryFile::Parse(std::string_view text, const std::
         break;
       }
       std::string prefix = Upper(fields[7]);
-      if (prefix.front() == '*') prefix.erase(0, 1);
+      const bool waeOnly = prefix.front() == '*';
+      if (waeOnly) prefix.erase(0, 1);
       Entity entity;
       entity.name = std::string(fields[0]);
       entity.continent = Upper(fields[3]);
       entity.russian = prefix == kEuropeanRussia || prefix == kKaliningrad || prefix == kAsiaticRussia;
+      entity.prefix = prefix;
       // The contest calls European Russia UA1, beside cty.dat's UA2 and UA9.
-      entity.dxccPrefix = prefix == kEuropeanRussia ? "UA1" : prefix;
+      entity.dxccPrefix = prefix == kEuropeanRussia ? "UA1" : waeOnly ? DxccParent(prefix) : prefix;
       entity.keyedByMainPrefix =
           std::find(std::begin(kMainPrefixEntities), std::end(kMainPrefixEntities), prefix) !=
           std::end(kMainPrefixEntities);
@@ -314,7 +330,7 @@ Resolution CountryFile::Resolve(std::string_view raw) const {
 
   const Entity* entity = target ? &entities_[target->entity] : nullptr;
   if (entity && entity->keyedByMainPrefix) {
-    result.mainPrefix = entity->dxccPrefix;
+    result.mainPrefix = entity->prefix;
   } else if (!shape.prefixPart.empty()) {
     result.mainPrefix = UpToLastDigit(shape.prefixPart);
   } else {

@@ -1,9 +1,10 @@
 // Country resolution from an AD1C cty.dat file: which DXCC entity a call sign
 // belongs to, on which continent, and the main prefix the contest keys some
 // multipliers by. Texts come out as the scoring plug-in expects them: the
-// entity's primary prefix without cty.dat's WAE mark '*' and in capitals,
-// except Russia, which is "UA1" (European), "UA2" (Kaliningrad) and "UA9"
-// (Asiatic).
+// entity's primary prefix in capitals, except Russia, which is "UA1"
+// (European), "UA2" (Kaliningrad) and "UA9" (Asiatic), and the WAE-only
+// regions that cty.dat marks with '*', which give their DXCC entity's prefix
+// (Sicily "I", Vienna Intl Ctr "OE", Bear Island "JW", European Turkey "TA").
 #pragma once
 
 #include <cstddef>
@@ -34,7 +35,7 @@ inline constexpr std::string_view kMainPrefixEntities[] = {"IT9", "4U1V", "JW/B"
 // 9A2EU -> "9A2", W1AW/6 -> "W6"), and for a Russian call one letter more, so
 // that it names the call-sign district (UA3ABC -> "UA3A", RN0JN/3 -> "RN3J").
 struct Resolution {
-  std::string dxccPrefix;  // "DL", "UA1", "IT9"; empty when not found
+  std::string dxccPrefix;  // "DL", "UA1", "I" (for Sicily too); empty when not found
   std::string continent;   // "EU", "AS" ...; empty when not found
   std::string mainPrefix;  // "DL1", "UA3A", "IT9"; kept for an unknown call, empty at sea
   std::string entityName;  // as cty.dat spells it, "Fed. Rep. of Germany"
@@ -68,7 +69,8 @@ class CountryFile {
  private:
   struct Entity {
     std::string name;
-    std::string dxccPrefix;
+    std::string prefix;      // cty.dat's primary prefix without '*': "IT9", "UA"
+    std::string dxccPrefix;  // what the plug-in gets: "I", "UA1"
     std::string continent;
     bool russian = false;
     bool keyedByMainPrefix = false;

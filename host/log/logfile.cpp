@@ -109,6 +109,22 @@ std::string JoinExchange(std::string_view rst, std::string_view exchange) {
 
 std::string Where(const std::string& path, int line) { return path + ":" + std::to_string(line) + ": "; }
 
+// The file's own text inside an error, with its line breaks written out, so
+// that every error stays one line of output.
+std::string OneLine(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // Splits text into lines without their line ends, counting from 1.
 template <typename Visit>
 void ForEachLine(std::string_view text, Visit visit) {
@@ -213,14 +229,14 @@ void ReadCabrillo(std::string_view text, const std::string& path, LogFile& log) 
       if (AllDigits(value) && value.size() <= 18) {
         log.claimedScore = std::stoll(std::string(value));
       } else if (!value.empty()) {
-        log.errors.push_back(Where(path, number) + "bad claimed score '" + std::string(value) + "'");
+        log.errors.push_back(Where(path, number) + "bad claimed score '" + OneLine(value) + "'");
       }
     } else if (tag == "QSO") {
       std::string problem;
       std::string ownCall;
       std::optional<LogQso> qso = ParseCabrilloQso(value, number, &problem, &ownCall);
       if (!qso) {
-        log.errors.push_back(Where(path, number) + problem);
+        log.errors.push_back(Where(path, number) + OneLine(problem));
         return true;
       }
       if (firstOwnCall.empty()) firstOwnCall = ownCall;
@@ -351,26 +367,26 @@ void ReadAdif(std::string_view text, const std::string& path, LogFile& log) {
           if (qso) {
             log.qsos.push_back(std::move(*qso));
           } else {
-            log.errors.push_back(Where(path, recordLine) + problem);
+            log.errors.push_back(Where(path, recordLine) + OneLine(problem));
           }
           if (stationCall.empty()) stationCall = Upper(Field(record, "STATION_CALLSIGN"));
           if (operatorCall.empty()) operatorCall = Upper(Field(record, "OPERATOR"));
         }
         record.clear();
       } else if (name != "EOH") {
-        log.errors.push_back(Where(path, tagLine) + "bad tag '<" + std::string(tagText) + ">'");
+        log.errors.push_back(Where(path, tagLine) + "bad tag '<" + OneLine(tagText) + ">'");
       }
       continue;
     }
     std::string_view lengthText = tagText.substr(colon + 1);
     lengthText = lengthText.substr(0, lengthText.find(':'));  // drop a data type indicator
     if (name.empty() || !AllDigits(lengthText) || lengthText.size() > 6) {
-      log.errors.push_back(Where(path, tagLine) + "bad tag '<" + std::string(tagText) + ">'");
+      log.errors.push_back(Where(path, tagLine) + "bad tag '<" + OneLine(tagText) + ">'");
       continue;
     }
     const std::size_t length = static_cast<std::size_t>(Number(lengthText));
     if (length > text.size() - pos) {
-      log.errors.push_back(Where(path, tagLine) + "field " + name + " runs past the end of the file");
+      log.errors.push_back(Where(path, tagLine) + "field " + OneLine(name) + " runs past the end of the file");
       record.clear();
       break;
     }

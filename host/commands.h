@@ -1,0 +1,12 @@
+// The three commands of rdxc-host; each returns the process's exit code.
+#pragma once
+
+#include "options.h"
+
+namespace rdxc::host {
+
+int RunScore(const Options& options);
+int RunReplay(const Options& options);
+int RunGui(const Options& options);
+
+}  // namespace rdxc::host

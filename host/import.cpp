@@ -1,0 +1,200 @@
+#include "import.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "logdb.h"
+#include "logfile.h"
+
+namespace rdxc::host {
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+bool IsSqliteFile(const std::string& path) {
+  static constexpr char kMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
+  std::ifstream in(path, std::ios::binary);
+  char head[sizeof kMagic] = {};
+  if (!in.read(head, sizeof head)) return false;
+  return std::memcmp(head, kMagic, sizeof kMagic) == 0;
+}
+
+void ImportText(const LogFile& file, const CountryFile& countries, LoadedLog& log) {
+  log.format = file.format;
+  log.myCall = file.myCall;
+  log.claimedScore = file.claimedScore;
+  log.errors = file.errors;
+  for (const LogQso& read : file.qsos) {
+    HostQso qso;
+    qso.line = read.line;
+    qso.date = read.date;
+    qso.time = read.time;
+    qso.khz = read.khz;
+    qso.call = read.call;
+    qso.band = read.band;
+    qso.mode = read.mode;
+    qso.sent = read.sentExchange;
+    qso.received = read.receivedExchange;
+    if (!ResolveWorked(countries, qso))
+      log.warnings.push_back(log.path + ":" + std::to_string(read.line) + ": unknown call '" + read.call +
+                             "': no entity in cty.dat, scored with an empty DXCC prefix");
+    log.qsos.push_back(std::move(qso));
+  }
+}
+
+// A table of the host's schema: the one called "log", else the only table
+// that has every column the plug-in reads.
+QString FindLogTable(QSqlDatabase db) {
+  const QStringList tables = db.tables(QSql::Tables);
+  for (const QString& table : tables)
+    if (table.compare(QLatin1String("log"), Qt::CaseInsensitive) == 0) return table;
+  QStringList fitting;
+  for (const QString& table : tables) {
+    const QSqlRecord columns = db.record(table);
+    const bool fits = std::all_of(std::begin(kPluginColumns), std::end(kPluginColumns),
+                                  [&](const char* name) { return columns.indexOf(QLatin1String(name)) >= 0; });
+    if (fits) fitting << table;
+  }
+  return fitting.size() == 1 ? fitting.front() : QString();
+}
+
+QString Quoted(QString name) { return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
+
+bool ImportSqlite(const std::string& path, LoadedLog& log, std::string* fatal) {
+  log.format = "sqlite";
+  const QString connection = QStringLiteral("rdxc-input");
+  bool ok = false;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(QString::fromStdString(path));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    ok = [&] {
+      if (!db.open()) {
+        *fatal = path + ": cannot open: " + db.lastError().text().toStdString();
+        return false;
+      }
+      const QString table = FindLogTable(db);
+      if (table.isEmpty()) {
+        *fatal = path + ": no log table in this SQLite file (a table \"log\" with the columns CallSign, DigiBand, "
+                        "QSOMode, Continent, QSOReportRecived, MainPrefix and DXCCPrefix)";
+        return false;
+      }
+      const QSqlRecord columns = db.record(table);
+      for (const char* name : kPluginColumns) {
+        if (columns.indexOf(QLatin1String(name)) < 0) {
+          *fatal = path + ": table \"" + table.toStdString() + "\" has no column " + name;
+          return false;
+        }
+      }
+      if (db.tables().contains(QStringLiteral("header"), Qt::CaseInsensitive)) {
+        QSqlQuery header(db);
+        if (header.exec(QStringLiteral("SELECT Name, Value FROM header"))) {
+          while (header.next()) {
+            const QString name = header.value(0).toString().toUpper();
+            const QString value = header.value(1).toString().trimmed();
+            if (name == QLatin1String("CALLSIGN")) log.myCall = Upper(value.toStdString());
+            bool number = false;
+            const long long claimed = value.toLongLong(&number);
+            if (name == QLatin1String("CLAIMED-SCORE") && number) log.claimedScore = claimed;
+          }
+        }
+      }
+      auto column = [&](const char* name) {
+        return columns.indexOf(QLatin1String(name)) >= 0 ? Quoted(QLatin1String(name)) : QStringLiteral("''");
+      };
+      const QString order = columns.indexOf(QLatin1String("Id")) >= 0 ? QStringLiteral("\"Id\"") : QStringLiteral("rowid");
+      QSqlQuery rows(db);
+      const QString select = QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7, %8, %9, ").arg(
+                                 order, column("QSODate"), column("QSOTime"), column("Frequency"), column("CallSign"),
+                                 column("DigiBand"), column("QSOMode"), column("QSOReportSent"),
+                                 column("QSOReportRecived")) +
+                             QStringLiteral("%1, %2, %3 FROM %4 ORDER BY %5")
+                                 .arg(column("Continent"), column("MainPrefix"), column("DXCCPrefix"), Quoted(table), order);
+      if (!rows.exec(select)) {
+        *fatal = path + ": cannot read table \"" + table.toStdString() + "\": " + rows.lastError().text().toStdString();
+        return false;
+      }
+      while (rows.next()) {
+        HostQso qso;
+        qso.line = rows.value(0).toInt();
+        qso.date = rows.value(1).toString().toStdString();
+        qso.time = rows.value(2).toString().toStdString();
+        qso.khz = rows.value(3).toDouble();
+        qso.call = rows.value(4).toString().toStdString();
+        qso.band = rows.value(5).toString().toStdString();
+        qso.mode = rows.value(6).toString().toStdString();
+        qso.sent = rows.value(7).toString().toStdString();
+        qso.received = rows.value(8).toString().toStdString();
+        qso.continent = rows.value(9).toString().toStdString();
+        qso.mainPrefix = rows.value(10).toString().toStdString();
+        qso.dxccPrefix = rows.value(11).toString().toStdString();
+        const std::string where = path + ": row " + std::to_string(qso.line) + ": ";
+        if (qso.call.empty()) {
+          log.errors.push_back(where + "QSO has no CallSign");
+          continue;
+        }
+        if (!IsBandText(qso.band)) {
+          log.errors.push_back(where + "unknown band '" + qso.band + "' (DigiBand must be one of 1.8 3.5 7 10 14 18 21 24 28)");
+          continue;
+        }
+        if (qso.dxccPrefix.empty() && qso.call.find("/MM") == std::string::npos)
+          log.warnings.push_back(where + "'" + qso.call + "' has no DXCC prefix");
+        log.qsos.push_back(std::move(qso));
+      }
+      return true;
+    }();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(connection);
+  return ok;
+}
+
+}  // namespace
+
+bool IsBandText(const std::string& band) {
+  return std::any_of(std::begin(kBandTexts), std::end(kBandTexts), [&](const char* b) { return band == b; });
+}
+
+bool ResolveWorked(const CountryFile& countries, HostQso& qso) {
+  const Resolution r = countries.Resolve(qso.call);
+  qso.continent = r.continent;
+  qso.mainPrefix = r.mainPrefix;
+  qso.dxccPrefix = r.dxccPrefix;
+  return r.found || r.maritimeMobile;
+}
+
+bool ResolveStation(const CountryFile& countries, const std::string& call, Station& station) {
+  const Resolution r = countries.Resolve(call);
+  station.call = Upper(call);
+  station.dxcc = r.dxccPrefix;
+  station.continent = r.continent;
+  return r.found;
+}
+
+std::optional<LoadedLog> LoadLog(const std::string& path, const CountryFile& countries, std::string* fatal) {
+  LoadedLog log;
+  log.path = path;
+  if (IsSqliteFile(path)) {
+    if (!ImportSqlite(path, log, fatal)) return std::nullopt;
+    return log;
+  }
+  const std::optional<LogFile> file = ReadLogFile(path, fatal);
+  if (!file) return std::nullopt;
+  ImportText(*file, countries, log);
+  return log;
+}
+
+}  // namespace rdxc::host

@@ -1,0 +1,42 @@
+// A contest log read from a file into the host's QSO rows: Cabrillo and ADIF
+// through the log readers, with every worked call resolved in cty.dat, or an
+// SQLite log of the host's own schema, taken as it stands.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "country.h"
+#include "plugin_library.h"
+
+namespace rdxc::host {
+
+struct LoadedLog {
+  std::string path;
+  std::string format;  // "cabrillo", "adif" or "sqlite"
+  std::string myCall;  // from the log's header; empty when it names none
+  std::optional<long long> claimedScore;
+  std::vector<HostQso> qsos;
+  std::vector<std::string> errors;    // "FILE:LINE: what": a line or QSO left out
+  std::vector<std::string> warnings;  // "FILE:LINE: what": a QSO kept, with a doubt
+};
+
+// Reads path; returns nullopt and sets fatal for a file that cannot be read
+// or is no log at all.
+std::optional<LoadedLog> LoadLog(const std::string& path, const CountryFile& countries, std::string* fatal);
+
+// Fills the worked station's Continent, MainPrefix and DXCCPrefix of qso from
+// its call; returns false when cty.dat knows no entity for it (a maritime
+// mobile, which is in none, returns true).
+bool ResolveWorked(const CountryFile& countries, HostQso& qso);
+
+// The own station of call: its DXCC prefix and continent for the record.
+// Returns false when cty.dat knows no entity for it.
+bool ResolveStation(const CountryFile& countries, const std::string& call, Station& station);
+
+// The nine band texts, lowest first.
+inline constexpr const char* kBandTexts[] = {"1.8", "3.5", "7", "10", "14", "18", "21", "24", "28"};
+bool IsBandText(const std::string& band);
+
+}  // namespace rdxc::host

@@ -1,0 +1,55 @@
+// rdxc-host: the reference host of the Russian DX Contest scoring plug-in,
+// a stand-in for a logging program that loads librdxc.so with dlopen.
+#include <QApplication>
+
+#include <QtGlobal>
+
+#include <iostream>
+
+#include "commands.h"
+#include "options.h"
+#include "session.h"
+
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// Offscreen, Qt warns about window operations the platform cannot do and
+// about a missing runtime folder; neither says anything about the log.
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && (message.contains(QLatin1String("does not support")) ||
+                               message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))))
+    return;
+  qtHandler(type, context, message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace rdxc::host;
+  std::string error;
+  const std::optional<Options> options = ParseOptions(argc, argv, &error);
+  if (!options) {
+    std::cerr << "rdxc-host: " << error << "\n\n" << UsageText();
+    return kExitUsage;
+  }
+  if (options->command == "help") {
+    std::cout << UsageText();
+    return kExitOk;
+  }
+  // Without a display the windows are drawn offscreen, as the plug-in does
+  // for a host without a QApplication.
+  const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  if (!display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (options->command == "gui") {
+      std::cerr << "rdxc-host: gui needs a display (DISPLAY or WAYLAND_DISPLAY is not set)\n";
+      return kExitFailed;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") qtHandler = qInstallMessageHandler(QuietOffscreen);
+  QApplication app(argc, argv);
+  if (options->command == "score") return RunScore(*options);
+  if (options->command == "replay") return RunReplay(*options);
+  return RunGui(*options);
+}

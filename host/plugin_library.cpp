@@ -1,0 +1,89 @@
+#include "plugin_library.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace rdxc::host {
+namespace {
+
+template <typename Fn>
+bool Find(void* handle, const char* name, Fn* fn, std::string* missing) {
+  *fn = reinterpret_cast<Fn>(dlsym(handle, name));
+  if (*fn == nullptr && missing->empty()) *missing = name;
+  return *fn != nullptr;
+}
+
+}  // namespace
+
+std::optional<PluginLibrary> PluginLibrary::Load(const std::string& path, std::string* error) {
+  // dlopen searches the library path for a bare name; a host names its file.
+  std::string file = path;
+  if (file.find('/') == std::string::npos) file = "./" + file;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* reason = dlerror();
+    if (error) *error = path + ": cannot load the plug-in: " + (reason ? reason : "unknown reason");
+    return std::nullopt;
+  }
+  PluginLibrary library;
+  library.path_ = path;
+  std::string missing;
+  Find(handle, "_GetInfo", &library.GetInfo, &missing);
+  Find(handle, "_Run", &library.Run, &missing);
+  Find(handle, "_AddQSO", &library.AddQSO, &missing);
+  Find(handle, "_GetScore", &library.GetScore, &missing);
+  Find(handle, "_GrabNumber", &library.GrabNumber, &missing);
+  Find(handle, "_Release", &library.Release, &missing);
+  if (!missing.empty()) {
+    if (error) *error = path + ": not the scoring plug-in: it has no entry point " + missing;
+    dlclose(handle);
+    return std::nullopt;
+  }
+  return library;
+}
+
+void PutSlot(uint8_t* slot, const std::string& text) {
+  const std::size_t length = std::min<std::size_t>(text.size(), 255);
+  slot[0] = static_cast<uint8_t>(length);
+  std::memcpy(slot + 1, text.data(), length);
+}
+
+std::string GetSlot(const uint8_t* slot) { return std::string(reinterpret_cast<const char*>(slot) + 1, slot[0]); }
+
+TContestData MakeRecord(const Station& station, const HostQso* qso) {
+  TContestData record;
+  std::memset(&record, 0, sizeof record);
+  record.Connection = station.connection;
+  PutSlot(record.TableName, station.table);
+  PutSlot(record.TitleText, station.call);
+  PutSlot(record.MyDXCCPrefix, station.dxcc);
+  PutSlot(record.MyContinent, station.continent);
+  if (qso != nullptr) {
+    PutSlot(record.CallSign, qso->call);
+    PutSlot(record.DigiBand, qso->band);
+    PutSlot(record.QSOMode, qso->mode);
+    PutSlot(record.Continent, qso->continent);
+    PutSlot(record.QSOReportRecived, qso->received);
+    PutSlot(record.MainPrefix, qso->mainPrefix);
+    PutSlot(record.DXCCPrefix, qso->dxccPrefix);
+  }
+  return record;
+}
+
+std::string DefaultLibraryPath() {
+#ifdef RDXC_DEFAULT_LIBRARY
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(RDXC_DEFAULT_LIBRARY, ignored)) return RDXC_DEFAULT_LIBRARY;
+#endif
+  std::error_code failed;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (failed) return "librdxc.so";
+  return (self.parent_path() / "librdxc.so").string();
+}
+
+}  // namespace rdxc::host
