@@ -55,6 +55,8 @@ Result Guard(Result fallback, Body body) noexcept {
 
 // Unloading with windows open would crash at their next paint: destroy them,
 // and an application object of the library's own, while the code is mapped.
+// Runs at dlclose, or at process exit from the handler that _Run registers:
+// exit destroys static objects before a library's unload functions run.
 __attribute__((destructor)) void Unload() {
   Guard(0, [] {
     if (QCoreApplication::instance() == nullptr) return 0;
@@ -84,15 +86,18 @@ RDXC_EXPORT intptr_t _Run(intptr_t /*ignored*/, const TContestData* data) {
   return Guard<intptr_t>(0, [&]() -> intptr_t {
     FlushReleases();
     if (!EnsureApplication()) return 0;
+    // Registered from this library, so dlclose runs it too, before unmapping.
+    static const bool exitHandler = (std::atexit(Unload), true);
+    (void)exitHandler;
     SavedAppHandle = appHandle;
     if (StatWindow.isNull()) {
       StatWindow = new TfmMainForm(*data);
       StatWindow->winId();
     }
-    // Handlers dispatched during the first recount may end the window.
-    QPointer<TfmMainForm> window = StatWindow;
-    window->ShowAndRaise();
-    return window.isNull() ? 0 : static_cast<intptr_t>(window->winId());
+    // Host events dispatched during the first recount may end the window, or
+    // end it and open another: the answer is the window open now, if any.
+    StatWindow->ShowAndRaise();
+    return StatWindow.isNull() ? 0 : static_cast<intptr_t>(StatWindow->winId());
   });
 }
 

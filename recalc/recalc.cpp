@@ -9,7 +9,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "records.h"
@@ -50,6 +52,11 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
   throw RecalcError(std::string("LogQuery: Field '") + kLogColumns[column] + "' not found");
 }
 
+char IdentifierQuote(const QSqlDatabase& db) {
+  const bool backtick = db.isValid() && db.driver() && db.driver()->dbmsType() == QSqlDriver::MySqlServer;
+  return backtick ? '`' : '"';
+}
+
 }  // namespace
 
 QString ConnectionName(uint32_t connection) {
@@ -57,8 +64,7 @@ QString ConnectionName(uint32_t connection) {
 }
 
 QString QuoteTableName(const QSqlDatabase& db, std::string_view name) {
-  const bool backtick = db.isValid() && db.driver() && db.driver()->dbmsType() == QSqlDriver::MySqlServer;
-  const QChar quote = backtick ? QChar('`') : QChar('"');
+  const QChar quote = QChar::fromLatin1(IdentifierQuote(db));
   QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
   text.replace(quote, QString(quote) + quote);
   return quote + text + quote;
@@ -88,15 +94,133 @@ void LogRows::SortByCall() {
     for (std::size_t i = 0; i < kCall; ++i) start += ref.length[i];
     return std::string_view(buffer_).substr(start, ref.length[kCall]);
   };
-  std::stable_sort(refs_.begin(), refs_.end(), [&](const Ref& a, const Ref& b) { return call(a) < call(b); });
+  if (refs_.size() > UINT32_MAX) {
+    std::stable_sort(refs_.begin(), refs_.end(), [&](const Ref& a, const Ref& b) { return call(a) < call(b); });
+    return;
+  }
+  // Sorting by the first eight bytes of the call as one big-endian number,
+  // then by the call's length (up to nine) and the row number, gives the
+  // stable byte-wise order at a fraction of the cost of comparing texts in
+  // the row buffer: with equal heads, a call of at most eight bytes is a
+  // prefix of the other (the head pads it with zero bytes).
+  struct Entry {
+    uint64_t head;
+    uint64_t tail;  // min(length, 9) above the row number
+  };
+  std::vector<Entry> entries(refs_.size());
+  for (std::size_t row = 0; row < refs_.size(); ++row) {
+    const std::string_view text = call(refs_[row]);
+    uint64_t head = 0;
+    std::memcpy(&head, text.data(), std::min<std::size_t>(text.size(), 8));
+    if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
+    entries[row] = {head, uint64_t{std::min<std::size_t>(text.size(), 9)} << 32 | row};
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.head != b.head ? a.head < b.head : a.tail < b.tail; });
+  // Calls longer than eight bytes with the same head: by the rest of the
+  // text, rows of one call still in their order.
+  const auto rowOf = [](const Entry& entry) { return static_cast<std::size_t>(entry.tail & UINT32_MAX); };
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t j = i + 1;
+    if (entries[i].tail >> 32 == 9)
+      while (j < entries.size() && entries[j].head == entries[i].head) ++j;
+    if (j - i > 1)
+      std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i), entries.begin() + static_cast<std::ptrdiff_t>(j),
+                       [&](const Entry& a, const Entry& b) { return call(refs_[rowOf(a)]) < call(refs_[rowOf(b)]); });
+    i = j;
+  }
+  std::vector<Ref> sorted;
+  sorted.reserve(refs_.size());
+  for (const Entry& entry : entries) sorted.push_back(refs_[rowOf(entry)]);
+  refs_ = std::move(sorted);
 }
 
+// An open query keeps the table's name and nothing of the host's
+// connection: between Open and ReadAll the recount dispatches events, and the
+// host's handlers may use, close or remove the connection meanwhile.
 struct LogQuery::State {
-  QSqlDatabase db;
-  sqlite3_stmt* statement = nullptr;   // the SQLite reader
-  std::optional<QSqlQuery> query;      // every other driver
-  ~State() { sqlite3_finalize(statement); }
+  std::string table;
 };
+
+namespace {
+
+// The connection that the record names, open; a clear failure otherwise.
+QSqlDatabase HostConnection(uint32_t connection) {
+  const QString name = ConnectionName(connection);
+  QSqlDatabase db = QSqlDatabase::database(name, false);
+  if (!db.isValid()) throw RecalcError("LogQuery: there is no database connection named '" + name.toStdString() + "'");
+  if (!db.isOpen())
+    throw RecalcError("LogQuery: the log's database connection '" + name.toStdString() + "' is not open");
+  return db;
+}
+
+// Every query text passes here before it runs: "SELECT * FROM " and one
+// quoted name, its inner quotes doubled, nothing after it. Whatever the name
+// holds, that reads one table and writes nothing.
+void CheckPlainSelect(std::string_view sql, char quote) {
+  constexpr std::string_view kHead = "SELECT * FROM ";
+  bool plain = sql.size() >= kHead.size() + 2 && sql.substr(0, kHead.size()) == kHead &&
+               sql[kHead.size()] == quote && sql.back() == quote;
+  for (std::size_t i = kHead.size() + 1; plain && i + 1 < sql.size(); ++i) {
+    if (sql[i] == '\0') {
+      plain = false;
+    } else if (sql[i] == quote) {
+      plain = i + 2 < sql.size() && sql[i + 1] == quote;
+      ++i;
+    }
+  }
+  if (!plain) throw RecalcError("LogQuery: refused to run a query that is not one plain SELECT");
+}
+
+void CheckNoZeroByte(std::string_view name) {
+  // No database has such a name, and a C string would end the query there.
+  if (name.find('\0') != std::string_view::npos) throw RecalcError("LogQuery: the table name holds a zero byte");
+}
+
+struct FinalizeStatement {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+// SQLite keeps names as the bytes it was given: the query is built from the
+// name's own bytes, so that one which is not UTF-8 still finds its table.
+SqliteStatement PrepareSqlite(sqlite3* handle, std::string_view name) {
+  CheckNoZeroByte(name);
+  std::string sql = "SELECT * FROM \"";
+  for (char c : name) {
+    if (c == '"') sql += '"';
+    sql += c;
+  }
+  sql += '"';
+  CheckPlainSelect(sql, '"');
+  sqlite3_stmt* raw = nullptr;
+  const int result = sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  SqliteStatement statement(raw);
+  if (result != SQLITE_OK) throw RecalcError(std::string(sqlite3_errmsg(handle)) + " Unable to execute statement");
+  // Only a reader: whatever the name holds, nothing here may write.
+  if (!sqlite3_stmt_readonly(statement.get())) throw RecalcError("LogQuery: the query is not read-only");
+  return statement;
+}
+
+// Every other driver takes the query as Unicode text. A probe asks the
+// database whether the query is valid and reads no row.
+void ExecSelect(const QSqlDatabase& db, std::string_view name, bool probe, std::optional<QSqlQuery>& query) {
+  CheckNoZeroByte(name);
+  const QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
+  // A lossy conversion would name another table.
+  if (QString::fromUtf8(bytes).toUtf8() != bytes) throw RecalcError("LogQuery: the table name is not UTF-8 text");
+  const QString sql = QStringLiteral("SELECT * FROM ") + QuoteTableName(db, name);
+  CheckPlainSelect(sql.toUtf8().toStdString(), IdentifierQuote(db));
+  query.emplace(db);
+  query->setForwardOnly(true);
+  // Numbers come as numbers whatever the host asked of its connection, so
+  // that their texts are those of the SQLite reader ("14", never "14.0").
+  query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+  if (!query->exec(probe ? sql + QStringLiteral(" WHERE 1 = 0") : sql))
+    throw RecalcError(query->lastError().text().toStdString());
+}
+
+}  // namespace
 
 LogQuery::LogQuery(uint32_t connection) : connection_(connection) {}
 LogQuery::~LogQuery() = default;
@@ -107,25 +231,14 @@ void LogQuery::Close() { state_.reset(); }
 
 void LogQuery::Open(std::string_view tableName) {
   Close();
-  auto state = std::make_unique<State>();
-  state->db = QSqlDatabase::database(ConnectionName(connection_), false);
-  if (!state->db.isValid() || !state->db.isOpen())
-    throw RecalcError("LogQuery: the log's database connection '" + ConnectionName(connection_).toStdString() +
-                      "' is not open");
-  const QString sql = QStringLiteral("SELECT * FROM ") + QuoteTableName(state->db, tableName);
-  if (sqlite3* handle = SqliteHandle(state->db)) {
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &state->statement,
-                           nullptr) != SQLITE_OK)
-      throw RecalcError(std::string(sqlite3_errmsg(handle)) + " Unable to execute statement");
-    // Only a reader: whatever the name holds, nothing here may write.
-    if (!sqlite3_stmt_readonly(state->statement)) throw RecalcError("LogQuery: the query is not read-only");
+  const QSqlDatabase db = HostConnection(connection_);
+  if (sqlite3* handle = SqliteHandle(db)) {
+    PrepareSqlite(handle, tableName);
   } else {
-    state->query.emplace(state->db);
-    state->query->setForwardOnly(true);
-    if (!state->query->exec(sql)) throw RecalcError(state->query->lastError().text().toStdString());
+    std::optional<QSqlQuery> probe;
+    ExecSelect(db, tableName, true, probe);
   }
-  state_ = std::move(state);
+  state_ = std::make_unique<State>(State{std::string(tableName)});
 }
 
 namespace {
@@ -163,7 +276,13 @@ LogRows LogQuery::ReadAll(TContestData& current) {
   std::array<std::string_view, kLogColumns.size()> texts{};
   bool first = true;
 
-  if (sqlite3_stmt* statement = state_->statement) {
+  // The query runs now, after the events: it reads the log as the host's
+  // handlers left it, and whatever it takes of the connection it gives back
+  // on every way out of here.
+  const QSqlDatabase db = HostConnection(connection_);
+  if (sqlite3* handle = SqliteHandle(db)) {
+    const SqliteStatement prepared = PrepareSqlite(handle, state_->table);
+    sqlite3_stmt* const statement = prepared.get();
     const int count = sqlite3_column_count(statement);
     for (std::size_t i = 0; i < index.size(); ++i) {
       index[i] = -1;
@@ -180,15 +299,19 @@ LogRows LogQuery::ReadAll(TContestData& current) {
         texts[i] = {};
         const int c = index[i];
         if (c < 0) continue;
-        switch (sqlite3_column_type(statement, c)) {
+        // One column call per cell: the sqlite3_value calls skip the
+        // connection's lock and error bookkeeping, which this thread alone
+        // uses while the step's row stands.
+        sqlite3_value* value = sqlite3_column_value(statement, c);
+        switch (sqlite3_value_type(value)) {
           case SQLITE_NULL: break;
           case SQLITE_FLOAT:
-            numbers[i] = DoubleText(sqlite3_column_double(statement, c));
+            numbers[i] = DoubleText(sqlite3_value_double(value));
             texts[i] = numbers[i];
             break;
           default: {
-            const void* bytes = sqlite3_column_blob(statement, c);
-            const int size = sqlite3_column_bytes(statement, c);
+            const void* bytes = sqlite3_value_blob(value);
+            const int size = sqlite3_value_bytes(value);
             if (bytes != nullptr) texts[i] = std::string_view(static_cast<const char*>(bytes), size);
           }
         }
@@ -198,7 +321,9 @@ LogRows LogQuery::ReadAll(TContestData& current) {
       rows.Add(texts);
     }
   } else {
-    QSqlQuery& query = *state_->query;
+    std::optional<QSqlQuery> run;
+    ExecSelect(db, state_->table, false, run);
+    QSqlQuery& query = *run;
     const QSqlRecord record = query.record();
     for (std::size_t i = 0; i < index.size(); ++i) index[i] = record.indexOf(QString::fromLatin1(kLogColumns[i]));
     std::array<std::string, kLogColumns.size()> values;
@@ -231,10 +356,14 @@ void RecalcFromLog(Scoring& scoring, TContestData& current, LogQuery& query, con
     LogRows rows = query.ReadAll(current);
     rows.SortByCall();
     for (std::size_t row = 0; row < rows.size(); ++row) {
+      // In call order the rows lie scattered over the buffer; ask for the
+      // texts of a later one while this one is scored.
+      if (row + 8 < rows.size()) __builtin_prefetch(rows.Text(row + 8, 0).data());
       for (std::size_t column = 0; column < kLogColumns.size(); ++column)
         WriteColumn(current, column, rows.Text(row, column));
       scoring.ScoreQso(true);
     }
+    scoring.IndexQsos();
   }
   query.Close();
   WriteSlot(current.DigiBand, band);

@@ -60,7 +60,8 @@ class LogRows {
 };
 
 // The statistics window's query over the host's connection. It never opens,
-// closes or changes the connection; it only runs one SELECT.
+// closes or changes the connection; it only runs SELECT * over one quoted
+// table name, and holds nothing of the connection between calls.
 class LogQuery {
  public:
   explicit LogQuery(uint32_t connection);
@@ -68,16 +69,19 @@ class LogQuery {
   LogQuery(const LogQuery&) = delete;
   LogQuery& operator=(const LogQuery&) = delete;
 
-  // Runs SELECT * over the table. Throws RecalcError with the database's text.
+  // Asks the database whether SELECT * over the table would run: fails now,
+  // with the database's text, when the table or the connection is not there.
+  // Throws RecalcError.
   void Open(std::string_view tableName);
   // Returns true iff Open succeeded and Close has not run since.
   bool IsOpen() const;
   // Closing a query that is not open does nothing.
   void Close();
 
-  // Reads every row of the open query, then closes it. A missing column fails
-  // at the first row, after the columns before it were written into current,
-  // and leaves the query open. Throws RecalcError.
+  // Runs the query of Open on the connection as it is now, reads every row,
+  // then closes. A missing column fails at the first row, after the columns
+  // before it were written into current, and leaves the query open (holding
+  // no row and no lock). Throws RecalcError.
   LogRows ReadAll(TContestData& current);
 
  private:

@@ -12,7 +12,10 @@ std::string MakeKey(std::string_view band, std::string_view value) {
   return key;
 }
 
-bool KeyList::Contains(std::string_view key) const { return folded_.count(UpperAscii(key)) != 0; }
+bool KeyList::Contains(std::string_view key) const {
+  const UpperText folded(key);
+  return folded_.find(folded.view()) != folded_.end();
+}
 
 void KeyList::Append(std::string key) {
   folded_.insert(UpperAscii(key));

@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "text.h"
+
 namespace rdxc {
 
 // Returns the key text band + "|" + value + "|".
@@ -29,7 +31,7 @@ class KeyList {
 
  private:
   std::vector<std::string> keys_;
-  std::unordered_set<std::string> folded_;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> folded_;
 };
 
 // The oblast keys, with an index that answers the oblast window's question

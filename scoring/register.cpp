@@ -1,22 +1,181 @@
 #include "register.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
 namespace rdxc {
 
-std::string QsoRegister::Key(const TQSO& qso) {
-  std::string key;
-  key.reserve(qso.Call.size() + qso.Band.size() + qso.Mode.size() + 3);
+void QsoRegister::Encode(const TQSO& qso, Key& key) {
+  key.size = 0;
   for (std::string_view part : {qso.Call, qso.Band, qso.Mode}) {
     // Texts come from 255-byte slots or are cut to them; keep the rule total.
-    key.push_back(static_cast<char>(part.size() > 255 ? 255 : part.size()));
-    key.append(part.substr(0, 255));
+    const std::size_t n = std::min<std::size_t>(part.size(), 255);
+    key.bytes[key.size++] = static_cast<char>(n);
+    if (n != 0) std::memcpy(key.bytes + key.size, part.data(), n);
+    key.size += n;
   }
-  return key;
 }
 
-bool QsoRegister::IsDuplicate(const TQSO& qso) const { return keys_.count(Key(qso)) != 0; }
+uint64_t QsoRegister::Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
-void QsoRegister::AppendQso(const TQSO& qso) { keys_.insert(Key(qso)); }
+std::size_t QsoRegister::SlotsFor(std::size_t keys) {
+  // At most seven slots in ten in use: a probe seldom walks far.
+  std::size_t slots = 16;
+  while (slots / 10 * 7 < keys) slots *= 2;
+  return slots;
+}
 
-void QsoRegister::Clear() { keys_ = {}; }
+std::string_view QsoRegister::Stored(uint64_t offset) const {
+  const char* key = blocks_[offset / kBlock].data() + offset % kBlock;
+  std::size_t size = 0;
+  for (int part = 0; part < 3; ++part) size += 1 + static_cast<unsigned char>(key[size]);
+  return {key, size};
+}
+
+uint64_t QsoRegister::End() const {
+  return blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock + blocks_.back().size();
+}
+
+uint64_t QsoRegister::Skip(uint64_t offset) const {
+  // A block's unused tail holds no key: the next one starts the next block.
+  if (offset != End() && offset % kBlock >= blocks_[offset / kBlock].size()) offset = (offset / kBlock + 1) * kBlock;
+  return offset;
+}
+
+std::string_view QsoRegister::RunCall() const {
+  const std::string_view key = Stored(runStart_);
+  return key.substr(1, static_cast<unsigned char>(key[0]));
+}
+
+void QsoRegister::Put(uint64_t offset, uint64_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = hash & mask;
+  while (slots_[at] != 0) at = (at + 1) & mask;
+  slots_[at] = (hash >> kOffsetBits << kOffsetBits) | (offset + 1);
+}
+
+bool QsoRegister::InTable(std::string_view key, uint64_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  const uint64_t tag = hash >> kOffsetBits;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const uint64_t slot = slots_[at];
+    if (slot == 0) return false;
+    if (slot >> kOffsetBits == tag && Stored((slot & ((uint64_t{1} << kOffsetBits) - 1)) - 1) == key) return true;
+  }
+}
+
+void QsoRegister::Grow(std::size_t slots) const {
+  slots_.assign(slots, 0);
+  indexedEnd_ = 0;
+  indexed_ = 0;
+  Index();
+}
+
+void QsoRegister::Index() const {
+  if (!Pending()) return;
+  if (SlotsFor(size_) > slots_.size()) return Grow(SlotsFor(size_));
+  // The new keys are read back in the order they were counted, a batch at a
+  // time: their slots are asked for first, so that the cache misses overlap.
+  constexpr std::size_t kBatch = 16;
+  uint64_t offsets[kBatch];
+  uint64_t hashes[kBatch];
+  const uint64_t end = End();
+  const std::size_t mask = slots_.size() - 1;
+  for (uint64_t at = Skip(indexedEnd_); at != end;) {
+    std::size_t n = 0;
+    for (; n < kBatch && at != end; ++n) {
+      const std::string_view key = Stored(at);
+      offsets[n] = at;
+      hashes[n] = Hash(key);
+      __builtin_prefetch(&slots_[hashes[n] & mask], 1);
+      at = Skip(at + key.size());
+    }
+    for (std::size_t i = 0; i < n; ++i) Put(offsets[i], hashes[i]);
+    indexed_ += n;
+  }
+  indexedEnd_ = end;
+  runKeys_ = 0;
+}
+
+bool QsoRegister::Contains(const Key& key) const {
+  if (indexed_ != 0 && InTable(key.view(), Hash(key.view()))) return true;
+  if (!Pending()) return false;
+  const int order = key.call().compare(RunCall());
+  // Calls after the run's are not yet counted; the run holds every unindexed
+  // key of its own call.
+  if (order > 0) return false;
+  if (order == 0) {
+    for (uint64_t at = runStart_, end = End(); at != end;) {
+      const std::string_view stored = Stored(at);
+      if (stored == key.view()) return true;
+      at = Skip(at + stored.size());
+    }
+    return false;
+  }
+  Index();
+  return InTable(key.view(), Hash(key.view()));
+}
+
+void QsoRegister::Add(const Key& key) {
+  // A key that keeps the unindexed keys in call order waits for Index.
+  const bool pending = Pending();
+  const int order = pending ? key.call().compare(RunCall()) : 1;
+  const bool late = order > 0 || (order == 0 && runKeys_ < kLongestRun);
+  if (!late) Index();
+  if (blocks_.empty() || blocks_.back().size() + key.size > kBlock) {
+    if ((blocks_.size() + 1) * kBlock >= (uint64_t{1} << kOffsetBits) - 1)
+      throw std::length_error("QsoRegister: too many QSOs");
+    blocks_.emplace_back().reserve(kBlock);
+  }
+  std::string& block = blocks_.back();
+  const uint64_t offset = (blocks_.size() - 1) * kBlock + block.size();
+  block.append(key.view());
+  ++size_;
+  if (late) {
+    if (order > 0) {
+      runStart_ = offset;
+      runKeys_ = 0;
+    }
+    ++runKeys_;
+    return;
+  }
+  if (SlotsFor(size_) > slots_.size()) return Grow(SlotsFor(size_));
+  Put(offset, Hash(key.view()));
+  ++indexed_;
+  indexedEnd_ = End();
+}
+
+bool QsoRegister::IsDuplicate(const TQSO& qso) const {
+  if (size_ == 0) return false;
+  Key key;
+  Encode(qso, key);
+  return Contains(key);
+}
+
+void QsoRegister::AppendQso(const TQSO& qso) {
+  Key key;
+  Encode(qso, key);
+  Add(key);
+}
+
+bool QsoRegister::AppendIfNew(const TQSO& qso) {
+  Key key;
+  Encode(qso, key);
+  if (size_ != 0 && Contains(key)) return false;
+  Add(key);
+  return true;
+}
+
+void QsoRegister::Clear() {
+  blocks_ = {};
+  size_ = 0;
+  slots_ = {};
+  indexedEnd_ = 0;
+  indexed_ = 0;
+  runStart_ = 0;
+  runKeys_ = 0;
+}
 
 }  // namespace rdxc

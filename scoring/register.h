@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace rdxc {
 
@@ -20,19 +21,66 @@ struct TQSO {
 // The register answers exactly what a binary search over call-sign order
 // followed by a scan of the call's run answers in a sorted register, but
 // through one hash probe, so neither a QSO nor the recount re-sorts anything.
+//
+// The keys sit packed in large blocks in counting order, and a table of
+// 8-byte slots indexes them: a million QSOs take a few tens of megabytes and
+// a probe touches two cache lines at most. QSOs counted in call order (the
+// recount's) are indexed late, in one pass: until then a duplicate of one of
+// them can only be in the run of its own call, at the end of the blocks.
 class QsoRegister {
  public:
   // Returns true iff a QSO with this call, band and mode was counted.
   bool IsDuplicate(const TQSO& qso) const;
   // Counts a QSO. REQUIRES: !IsDuplicate(qso).
   void AppendQso(const TQSO& qso);
+  // Counts the QSO unless it is a duplicate; returns true iff it was counted.
+  bool AppendIfNew(const TQSO& qso);
+  // Indexes the QSOs counted in call order so far; afterwards every lookup is
+  // one probe. Lookups do it themselves when they need to.
+  void Index() const;
   void Clear();
-  std::size_t size() const { return keys_.size(); }
+  std::size_t size() const { return size_; }
 
  private:
-  // Length-prefixed so that no choice of bytes makes two triples collide.
-  static std::string Key(const TQSO& qso);
-  std::unordered_set<std::string> keys_;
+  // A key is the three texts each behind its length byte (cut to 255), so
+  // that no choice of bytes makes two triples collide.
+  struct Key {
+    char bytes[3 * 256];
+    std::size_t size = 0;
+    std::string_view view() const { return {bytes, size}; }
+    std::string_view call() const { return {bytes + 1, static_cast<unsigned char>(bytes[0])}; }
+  };
+  static void Encode(const TQSO& qso, Key& key);
+  static uint64_t Hash(std::string_view key);
+  static std::size_t SlotsFor(std::size_t keys);
+  std::string_view Stored(uint64_t offset) const;
+  uint64_t End() const;
+  uint64_t Skip(uint64_t offset) const;
+  bool Pending() const { return indexedEnd_ != End(); }
+  std::string_view RunCall() const;
+  bool InTable(std::string_view key, uint64_t hash) const;
+  bool Contains(const Key& key) const;
+  void Add(const Key& key);
+  void Put(uint64_t offset, uint64_t hash) const;
+  void Grow(std::size_t slots) const;
+
+  // A key's offset counts kBlock bytes per block; a slot is 0 when empty,
+  // else the hash's top 24 bits over (offset + 1) in 40 bits.
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  static constexpr int kOffsetBits = 40;
+  // Beyond this many keys of one call the run is indexed instead of walked.
+  static constexpr std::size_t kLongestRun = 16;
+
+  std::vector<std::string> blocks_;  // each reserved to kBlock, never regrown
+  std::size_t size_ = 0;
+  // The index is a cache over blocks_, brought up to date from const lookups.
+  mutable std::vector<uint64_t> slots_;
+  mutable uint64_t indexedEnd_ = 0;  // every key before this offset is in slots_
+  mutable std::size_t indexed_ = 0;  // how many keys slots_ holds
+  // The keys after indexedEnd_ came in call order; those of the last call
+  // start at runStart_.
+  mutable uint64_t runStart_ = 0;
+  mutable std::size_t runKeys_ = 0;
 };
 
 }  // namespace rdxc

@@ -7,20 +7,21 @@ namespace rdxc {
 
 int32_t QsoPoints(std::string_view dxcc, std::string_view continent, std::string_view myDxcc,
                   std::string_view myContinent) {
-  const std::string worked = UpperAscii(dxcc);
-  const std::string own = UpperAscii(myDxcc);
-  const std::string_view workedTrim = TrimControl(worked);
-  const std::string_view ownTrim = TrimControl(own);
+  const UpperText worked(dxcc);
+  const UpperText own(myDxcc);
+  const std::string_view workedTrim = TrimControl(worked.view());
+  const std::string_view ownTrim = TrimControl(own.view());
   if (InColonList(kUA1UA2UA9List, workedTrim) && !InColonList(kUA1UA2UA9List, ownTrim)) return 10;
   if (InColonList(kUA1UA2List, ownTrim) && InColonList(kUA1UA2List, workedTrim)) return 2;
-  if (worked == own) return 2;
-  if (UpperAscii(continent) == UpperAscii(myContinent)) return 3;
+  if (worked.view() == own.view()) return 2;
+  // Equal once both are upper-cased.
+  if (EqualsIgnoreCase(continent, myContinent)) return 3;
   return 5;
 }
 
-std::string_view OblastCode(const std::string& text) {
+std::string_view OblastCode(std::string_view text) {
   if (text.size() < 2) return {};
-  const std::string_view code = std::string_view(text).substr(text.size() - 2);
+  const std::string_view code = text.substr(text.size() - 2);
   for (char c : code)
     if (c < 'A' || c > 'Z') return {};
   return code;
@@ -28,12 +29,12 @@ std::string_view OblastCode(const std::string& text) {
 
 int32_t Scoring::ScoreQso(bool commit) {
   const TQSO qso{ReadSlot(current_.CallSign), ReadSlot(current_.DigiBand), ReadSlot(current_.QSOMode)};
-  if (qsoList_.IsDuplicate(qso)) return -1;
+  // Counting checks and appends in one probe; the points read nothing of it.
+  if (commit ? !qsoList_.AppendIfNew(qso) : qsoList_.IsDuplicate(qso)) return -1;
   const int32_t points = QsoPoints(ReadSlot(current_.DXCCPrefix), ReadSlot(current_.Continent),
                                    ReadSlot(current_.MyDXCCPrefix), ReadSlot(current_.MyContinent));
   if (!commit) return points;
 
-  qsoList_.AppendQso(qso);
   TStatistic& row = statList_.FindOrCreate(qso.Band);
   row.QsoCount += 1;
   row.Points += points;
@@ -44,8 +45,8 @@ int32_t Scoring::ScoreQso(bool commit) {
 }
 
 void Scoring::OblastStep(TStatistic& row) {
-  const std::string exchange(TrimControl(UpperAscii(ReadSlot(current_.QSOReportRecived))));
-  const std::string_view code = OblastCode(exchange);
+  const UpperText exchange(ReadSlot(current_.QSOReportRecived));
+  const std::string_view code = OblastCode(TrimControl(exchange.view()));
   if (code.empty()) return;
   std::string key = MakeKey(ReadSlot(current_.DigiBand), code);
   if (oblastKeys_.Contains(key)) return;

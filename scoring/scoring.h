@@ -25,7 +25,7 @@ int32_t QsoPoints(std::string_view dxcc, std::string_view continent, std::string
 
 // Returns the oblast code that an exchange yields: its last two characters
 // once upper-cased and trimmed, when both are A to Z; otherwise empty.
-std::string_view OblastCode(const std::string& upperTrimmed);
+std::string_view OblastCode(std::string_view upperTrimmed);
 
 class Scoring {
  public:
@@ -39,6 +39,9 @@ class Scoring {
 
   // Empties the register, the rows and the three key lists.
   void Clear();
+  // Indexes the QSOs that a recount counted in call order, so that the host's
+  // next call does not pay for it.
+  void IndexQsos() const { qsoList_.Index(); }
 
   // Called at the end of every counting call that was not a duplicate.
   void SetCountedHook(std::function<void()> hook) { countedHook_ = std::move(hook); }

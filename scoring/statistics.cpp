@@ -3,6 +3,7 @@
 namespace rdxc {
 
 TStatistic& StatList::FindOrCreate(std::string_view band) {
+  if (auto found = index_.find(band); found != index_.end()) return rows_[found->second];
   auto [it, added] = index_.try_emplace(std::string(band), rows_.size());
   if (added) rows_.push_back(TStatistic{std::string(band)});
   return rows_[it->second];

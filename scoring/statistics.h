@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text.h"
+
 namespace rdxc {
 
 // One band's row. Counters are 64-bit so that no log, however large, shows a
@@ -32,7 +34,7 @@ class StatList {
 
  private:
   std::vector<TStatistic> rows_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> index_;
 };
 
 // The six contest bands that have a grid line, in grid order (rows 1 to 6).

@@ -12,6 +12,16 @@ std::string UpperAscii(std::string_view text) {
   return out;
 }
 
+UpperText::UpperText(std::string_view text) {
+  if (text.size() > sizeof small_) {
+    large_ = UpperAscii(text);
+    view_ = large_;
+    return;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) small_[i] = UpperByte(text[i]);
+  view_ = std::string_view(small_, text.size());
+}
+
 std::string_view TrimControl(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
@@ -22,11 +32,10 @@ std::string_view TrimControl(std::string_view text) {
 
 bool InColonList(std::string_view list, std::string_view value) {
   if (list.size() < value.size() + 2) return false;
-  for (std::size_t at = list.find(':'); at != std::string_view::npos; at = list.find(':', at + 1)) {
-    const std::size_t close = at + 1 + value.size();
-    if (close < list.size() && list[close] == ':' && list.compare(at + 1, value.size(), value) == 0)
-      return true;
-  }
+  // The lists are a few dozen bytes: a plain walk beats a search per colon.
+  const std::size_t n = value.size();
+  for (std::size_t at = 0; at + n + 1 < list.size(); ++at)
+    if (list[at] == ':' && list[at + n + 1] == ':' && list.compare(at + 1, n, value) == 0) return true;
   return false;
 }
 

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev libqt6sql6-sqlite
-          libqt6sql6-psql libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev hamradio-files)
+          libqt6sql6-psql libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev hamradio-files
+          postgresql)
 
 install_packages() {
   local missing=()

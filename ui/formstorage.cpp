@@ -6,6 +6,9 @@
 #include <QScreen>
 #include <QSettings>
 
+#include <algorithm>
+#include <optional>
+
 namespace rdxc {
 
 namespace {
@@ -14,25 +17,49 @@ QSettings OpenStore() {
   return QSettings(QSettings::IniFormat, QSettings::UserScope, HostProgramName());
 }
 
-QString StatusText(const QSettings& store, const char* what) {
+QString ReadErrorText(const QSettings& store) {
   switch (store.status()) {
-    case QSettings::AccessError: return QStringLiteral("Cannot %1 the settings file %2").arg(what, store.fileName());
+    case QSettings::AccessError: return QStringLiteral("Cannot read the settings file %1").arg(store.fileName());
     case QSettings::FormatError: return QStringLiteral("The settings file %1 is damaged").arg(store.fileName());
     default: return {};
   }
 }
 
-// A placement saved on a screen that is gone would hide the window; bring it
-// back onto the primary screen, as close to where it was as fits.
-QPoint OnScreen(const QRect& frame) {
-  for (QScreen* screen : QGuiApplication::screens())
-    if (screen->availableGeometry().intersects(frame)) return frame.topLeft();
-  QScreen* primary = QGuiApplication::primaryScreen();
-  if (primary == nullptr) return frame.topLeft();
-  const QRect area = primary->availableGeometry();
-  const int x = std::max(area.left(), std::min(frame.left(), area.right() - frame.width() + 1));
-  const int y = std::max(area.top(), std::min(frame.top(), area.bottom() - frame.height() + 1));
-  return QPoint(x, y);
+// After a write that replaced a damaged text Qt still reports the format
+// error of the old one; only an access error means the write failed.
+QString WriteErrorText(const QSettings& store) {
+  if (store.status() != QSettings::AccessError) return {};
+  return QStringLiteral("Cannot write the settings file %1").arg(store.fileName());
+}
+
+// Qt's settings cache outlives this library, which may be unloaded: it gets
+// texts of its own, never one that points at a literal in this library.
+QString Owned(const QString& text) { return QString(text.constData(), text.size()); }
+
+// Coordinates and sizes beyond any desktop are junk and would overflow the
+// geometry arithmetic: they count as not stored.
+constexpr int kFarthest = 1 << 20;
+
+std::optional<int> StoredNumber(const QSettings& store, const QString& key) {
+  bool ok = false;
+  const int value = store.value(key).toString().toInt(&ok);
+  if (!ok || value < -kFarthest || value > kFarthest) return std::nullopt;
+  return value;
+}
+
+// The screen that shows the most of frame; the primary one when none does.
+QScreen* ScreenFor(const QRect& frame) {
+  QScreen* best = QGuiApplication::primaryScreen();
+  long long bestArea = 0;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect common = screen->availableGeometry() & frame;
+    const long long area = static_cast<long long>(common.width()) * common.height();
+    if (area > bestArea) {
+      best = screen;
+      bestArea = area;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -50,26 +77,42 @@ FormStorage::FormStorage(QWidget* form, QString section, bool keepSize)
 void FormStorage::Restore() {
   QSettings store = OpenStore();
   store.beginGroup(section_);
-  bool ok = false;
   QPoint at = form_->pos();
-  const int left = store.value(QStringLiteral("Left")).toString().toInt(&ok);
-  if (ok) at.setX(left);
-  const int top = store.value(QStringLiteral("Top")).toString().toInt(&ok);
-  if (ok) at.setY(top);
+  if (const auto left = StoredNumber(store, QStringLiteral("Left"))) at.setX(*left);
+  if (const auto top = StoredNumber(store, QStringLiteral("Top"))) at.setY(*top);
+  QSize size = form_->size();
   if (keepSize_) {
-    const int width = store.value(QStringLiteral("Width")).toString().toInt(&ok);
-    const int height = ok ? store.value(QStringLiteral("Height")).toString().toInt(&ok) : 0;
-    if (ok && width > 0 && height > 0) form_->resize(width, height);
+    const auto width = StoredNumber(store, QStringLiteral("Width"));
+    const auto height = StoredNumber(store, QStringLiteral("Height"));
+    if (width && height && *width > 0 && *height > 0) size = QSize(*width, *height);
   }
   // Saved while minimised or not, the window comes back in the normal state.
   form_->setWindowState(form_->windowState() & ~Qt::WindowMinimized);
-  form_->move(OnScreen(QRect(at, form_->frameGeometry().size())));
+  // Saved on a screen that is gone, or partly off the screens, the window
+  // could have its title bar out of reach: it goes wholly onto the screen
+  // that shows most of it, as close to where it was as fits, and no larger.
+  const QRect inner = form_->geometry();
+  const QRect outer = form_->frameGeometry();
+  const QMargins frameMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                              outer.bottom() - inner.bottom());
+  QRect frame(at, size.grownBy(frameMargins));
+  if (QScreen* screen = ScreenFor(frame)) {
+    const QRect area = screen->availableGeometry();
+    if (keepSize_) {
+      size = size.boundedTo(area.size().shrunkBy(frameMargins)).expandedTo(QSize(1, 1));
+      frame.setSize(size.grownBy(frameMargins));
+    }
+    frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() - frame.width() + 1)));
+    frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() - frame.height() + 1)));
+  }
+  if (keepSize_) form_->resize(size);
+  form_->move(frame.topLeft());
   for (auto it = values_.begin(); it != values_.end(); ++it)
     if (store.contains(it.key())) it.value() = store.value(it.key()).toString();
   store.endGroup();
   restored_ = true;
   savedSinceRestore_ = false;
-  const QString error = StatusText(store, "read");
+  const QString error = ReadErrorText(store);
   if (!error.isEmpty() && onError_) onError_(error);
 }
 
@@ -84,13 +127,13 @@ void FormStorage::Save() {
     store.setValue(QStringLiteral("Width"), QString::number(form_->width()));
     store.setValue(QStringLiteral("Height"), QString::number(form_->height()));
   } else {
-    store.setValue(QStringLiteral("WindowState"), form_->isMinimized() ? QStringLiteral("1") : QStringLiteral("0"));
+    store.setValue(QStringLiteral("WindowState"), QString::number(form_->isMinimized() ? 1 : 0));
   }
-  for (auto it = values_.cbegin(); it != values_.cend(); ++it) store.setValue(it.key(), it.value());
+  for (auto it = values_.cbegin(); it != values_.cend(); ++it) store.setValue(it.key(), Owned(it.value()));
   store.endGroup();
   store.sync();
   savedSinceRestore_ = true;
-  const QString error = StatusText(store, "write");
+  const QString error = WriteErrorText(store);
   if (!error.isEmpty() && onError_) onError_(error);
 }
 

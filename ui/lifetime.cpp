@@ -10,8 +10,8 @@
 
 namespace rdxc {
 
-QPointer<TfmMainForm> StatWindow;
-QPointer<TfmDomList> OblastWindow;
+QPointer<TfmMainForm>& StatWindow = *new QPointer<TfmMainForm>;
+QPointer<TfmDomList>& OblastWindow = *new QPointer<TfmDomList>;
 
 namespace {
 int busyDepth = 0;
@@ -22,9 +22,16 @@ QObject* ReleaseContext() {
   if (releaseContext == nullptr) releaseContext = new QObject;
   return releaseContext;
 }
+// These lists are never destroyed: at process exit static objects go before
+// the library's unload handler, which still walks them.
 std::vector<QPointer<QWidget>>& Released() {
-  static std::vector<QPointer<QWidget>> released;
-  return released;
+  static auto* released = new std::vector<QPointer<QWidget>>;
+  return *released;
+}
+// Error boxes on screen; their texts may live in this library's memory.
+std::vector<QPointer<QMessageBox>>& Boxes() {
+  static auto* boxes = new std::vector<QPointer<QMessageBox>>;
+  return *boxes;
 }
 }  // namespace
 
@@ -56,16 +63,26 @@ void DestroyAllWindows() {
   for (QPointer<QWidget>& window : released) delete window.data();
   delete OblastWindow.data();
   delete StatWindow.data();
+  // After the windows: their last save may have put up a box.
+  std::vector<QPointer<QMessageBox>> boxes;
+  boxes.swap(Boxes());
+  for (QPointer<QMessageBox>& box : boxes) delete box.data();
   delete releaseContext;
   releaseContext = nullptr;
 }
 
 void ShowErrorBox(QWidget* parent, const QString& text) {
+  // No parent: a failed save at a window's close or release must outlast the
+  // window. On top, as the library's windows are, so that none covers it.
   auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Russian DX Contest"), text, QMessageBox::Ok,
-                              parent);
+                              nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::ApplicationModal);
+  std::erase_if(Boxes(), [](const QPointer<QMessageBox>& shown) { return shown.isNull(); });
+  Boxes().emplace_back(box);
   box->show();
+  if (parent != nullptr && parent->isVisible() && !parent->isMinimized())
+    box->move(parent->frameGeometry().center() - box->rect().center());
 }
 
 }  // namespace rdxc

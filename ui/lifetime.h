@@ -16,10 +16,11 @@ namespace rdxc {
 class TfmMainForm;
 class TfmDomList;
 
-// The open statistics window, or null.
-extern QPointer<TfmMainForm> StatWindow;
+// The open statistics window, or null. Both references outlive every static
+// object, so that the unload handler can still read them at process exit.
+extern QPointer<TfmMainForm>& StatWindow;
 // The open oblast window, or null.
-extern QPointer<TfmDomList> OblastWindow;
+extern QPointer<TfmDomList>& OblastWindow;
 
 // Hides window now and deletes it once no handler of the library is running.
 void ReleaseLater(QWidget* window);
@@ -38,8 +39,9 @@ class BusyScope {
   static bool Busy();
 };
 
-// Shows text in the standard error box over parent. The box does not block:
-// the call that failed returns to the host, and the window stays usable.
+// Shows text in the standard error box, over parent while that is on screen.
+// The box does not block: the call that failed returns to the host, and the
+// window stays usable. It outlasts parent, but not the library.
 void ShowErrorBox(QWidget* parent, const QString& text);
 
 // Runs an event handler of window: a failure goes to the error box instead

@@ -65,6 +65,48 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   return button;
 }
 
+// While a recount counts its rows, the oblast window follows their bands
+// once, after the last row, instead of once per row: nothing processes events
+// in between, so nothing could tell the difference, and each selection costs
+// the list a restyle. Only the rows' loop is covered, not the event
+// processing before it, where the host may log QSOs of its own.
+class DeferredBand {
+ public:
+  explicit DeferredBand(const TfmMainForm* form) : form_(form), outer_(active_) {}
+  ~DeferredBand() {
+    try {
+      Finish();
+    } catch (...) {
+      // The recount's own failure is the one to show.
+    }
+  }
+  DeferredBand(const DeferredBand&) = delete;
+  DeferredBand& operator=(const DeferredBand&) = delete;
+
+  // The rows come next.
+  void Start() { active_ = this; }
+  // Events are processed next (or the rows are done).
+  void Stop() {
+    if (active_ == this) active_ = outer_;
+  }
+  // Stops and selects the band of the last counted row that had one.
+  void Finish() {
+    Stop();
+    const int band = band_;
+    band_ = 0;
+    if (band != 0 && !OblastWindow.isNull()) OblastWindow->SelectBand(band);
+  }
+  // The deferral of form's rows now running, or null.
+  static DeferredBand* For(const TfmMainForm* form) { return active_ && active_->form_ == form ? active_ : nullptr; }
+  void Note(int band) { band_ = band; }
+
+ private:
+  static inline DeferredBand* active_ = nullptr;
+  const TfmMainForm* form_;
+  DeferredBand* outer_;
+  int band_ = 0;
+};
+
 }  // namespace
 
 TfmMainForm::TfmMainForm(const TContestData& data, QWidget* owner)
@@ -184,11 +226,17 @@ void TfmMainForm::RecalcStatisticExecute() {
   QApplication::processEvents();
   RecalcStatistic->setEnabled(false);
   try {
+    DeferredBand rowsBand(this);
     RecalcHooks hooks;
     hooks.blankGrid = [this] { BlankGrid(); };
     hooks.showDxList = [this] { ShowDXList(); };
-    hooks.processEvents = [] { QApplication::processEvents(); };
+    hooks.processEvents = [&rowsBand] {
+      rowsBand.Stop();
+      QApplication::processEvents();
+      rowsBand.Start();
+    };
     RecalcFromLog(scoring_, CurrentQso(), LogQuery_, hooks);
+    rowsBand.Finish();
     ShowStatistics();
   } catch (...) {
     RecalcStatistic->setEnabled(true);
@@ -224,7 +272,11 @@ void TfmMainForm::ShowDXList() {
   if (band.empty() || OblastWindow.isNull()) return;
   for (std::size_t i = 0; i < BandNames.size(); ++i) {
     if (BandNames[i] == band) {
-      OblastWindow->SelectBand(static_cast<int>(i) + 1);
+      if (DeferredBand* rows = DeferredBand::For(this)) {
+        rows->Note(static_cast<int>(i) + 1);
+      } else {
+        OblastWindow->SelectBand(static_cast<int>(i) + 1);
+      }
       return;
     }
   }

@@ -1,0 +1,596 @@
+// rdxc_bench: the plug-in's performance figures, each a ratio of two times
+// (or sizes) measured in the same run, so that they mean the same on a fast
+// machine and a slow one. The library is loaded with dlopen and driven as a
+// Qt host drives it: a QApplication on the offscreen platform, the log in an
+// SQLite file on Qt's default connection, the windows found by object name.
+//
+//   B1  recount of N rows (the first showing by _Run, and the Recalc button)
+//       against stepping through the seven columns ORDER BY CallSign with the
+//       sqlite3 interface
+//   B2  one _AddQSO and one _GetScore with N QSOs counted, against N = 1,000
+//   B3  a recount with the oblast window open against it closed; a repaint of
+//       the oblast list with 5,000 oblast keys against one with 50
+//   B4  peak resident memory of a process that recounts N rows, less that of
+//       one that recounts none, per row (measured in child processes)
+//
+// Usage: rdxc_bench [--quick] [--only B1,B2,...] [--work DIR]
+#include <QAbstractButton>
+#include <QApplication>
+#include <QListView>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "support/plugin_host.h"
+#include "synthetic_log.h"
+
+namespace {
+
+using rdxc::test::MakeRecord;
+using rdxc::test::Plugin;
+using rdxc::test::QsoRow;
+using rdxc::test::Station;
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Percentile(std::vector<double> values, double share) {
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  const auto rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size())));
+  return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+std::string Time(double seconds) {
+  if (seconds >= 1) return Format("%.3f s", seconds);
+  if (seconds >= 1e-3) return Format("%.2f ms", seconds * 1e3);
+  return Format("%.2f us", seconds * 1e6);
+}
+
+std::string Count(std::size_t n) {
+  const std::string digits = std::to_string(n);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+    text.push_back(digits[i]);
+  }
+  return text;
+}
+
+void Progress(const std::string& text) {
+  std::fprintf(stderr, "  %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+// One line of the result table: measured / baseline = ratio, against target.
+struct Figure {
+  std::string name, size, measured, baseline;
+  double ratio = NAN;
+  double target = NAN;  // NAN: shown for information, no target
+  std::string status;   // empty: worked out from ratio and target
+};
+std::vector<Figure> figures;
+
+void Report(std::string name, std::string size, std::string measured, std::string baseline, double ratio,
+            double target, std::string status = {}) {
+  Figure figure{std::move(name), std::move(size), std::move(measured), std::move(baseline), ratio, target,
+                std::move(status)};
+  if (figure.status.empty())
+    figure.status = std::isnan(figure.target) ? "info" : figure.ratio <= figure.target ? "ok" : "MISSED";
+  Progress(figure.name + " " + figure.size + ": " + figure.measured + " / " + figure.baseline + " = " +
+           Format("%.3f", figure.ratio) + " (" + figure.status + ")");
+  figures.push_back(std::move(figure));
+}
+
+void PrintTable() {
+  std::printf("\n| figure | size | measured | against | ratio | target | result |\n");
+  std::printf("|---|---|---|---|---:|---:|---|\n");
+  for (const Figure& f : figures)
+    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", f.name.c_str(), f.size.c_str(), f.measured.c_str(),
+                f.baseline.c_str(), std::isnan(f.ratio) ? "-" : Format("%.3f", f.ratio).c_str(),
+                std::isnan(f.target) ? "-" : Format("<= %.2f", f.target).c_str(), f.status.c_str());
+  std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
+// The host side.
+
+Plugin plugin;
+std::string workDir;
+std::vector<std::string> directoryLines;
+const Station station;  // table "log", own station DL in EU
+
+// Lets queued releases and repaints run, as a host's event loop would.
+void Settle() {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Ends the open contest and points Qt's default connection at file.
+void UseLog(const std::string& file) {
+  plugin.Release();
+  Settle();
+  QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+  if (!db.isValid()) db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+  db.close();
+  db.setDatabaseName(QString::fromStdString(file));
+  if (!db.open()) throw std::runtime_error("cannot open " + file);
+}
+
+// _Run on a fresh window: the window, as the host finds it by its handle.
+QWidget* OpenContest() {
+  const TContestData record = MakeRecord(station);
+  QWidget* window = QWidget::find(static_cast<WId>(plugin.Run(0, &record)));
+  if (window == nullptr) throw std::runtime_error("_Run gave no window");
+  return window;
+}
+
+template <class T>
+T* Child(QWidget* window, const char* name) {
+  T* child = window->findChild<T*>(QString::fromLatin1(name));
+  if (child == nullptr) throw std::runtime_error(std::string("no ") + name);
+  return child;
+}
+
+// The grid's total row: QSOs (column 1) or oblasts (column 3).
+long long Total(QWidget* window, int column) {
+  return Child<QTableWidget>(window, "StringGrid1")->item(7, column)->text().toLongLong();
+}
+
+// A synthetic log of rows rows, written once per run.
+struct Log {
+  std::string file;
+  std::size_t rows = 0, contacts = 0;
+};
+
+Log MakeLog(const std::string& name, std::size_t rows, uint64_t seed, bool countContacts = false,
+            std::size_t stations = 0) {
+  static std::map<std::string, Log> made;
+  if (auto it = made.find(name); it != made.end()) return it->second;
+  Log log{workDir + "/" + name + ".sqlite"};
+  // countContacts: rows is the number of different contacts, the repeats come on top.
+  rdxc::bench::LogGenerator generator(directoryLines, stations ? stations : rows / 3, seed);
+  const auto start = Clock::now();
+  rdxc::bench::WriteLogFile(log.file, [&](QsoRow& row) {
+    if ((countContacts ? generator.NewContacts() : log.rows) >= rows) return false;
+    row = generator.Next();
+    ++log.rows;
+    return true;
+  });
+  log.contacts = generator.NewContacts();
+  Progress("log " + name + ": " + Count(log.rows) + " rows, " + Count(log.contacts) + " different contacts, written in " +
+           Time(Since(start)));
+  made[name] = log;
+  return log;
+}
+
+// The yardstick of B1: the seven columns, ordered by call sign, read as text
+// through the sqlite3 interface on a connection of its own, opened the way
+// Qt's driver opens the host's (no mutex, private cache).
+double OrderedSqliteRead(const std::string& file, std::size_t expectRows) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE,
+                      nullptr) != SQLITE_OK)
+    throw std::runtime_error("cannot open " + file);
+  const auto start = Clock::now();
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT QSOReportRecived, DXCCPrefix, MainPrefix, CallSign, DigiBand, QSOMode, Continent"
+                         " FROM log ORDER BY CallSign",
+                         -1, &statement, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(db));
+  std::size_t rows = 0;
+  std::size_t bytes = 0;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    for (int c = 0; c < 7; ++c) {
+      const unsigned char* text = sqlite3_column_text(statement, c);
+      bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, c)) + (text ? text[0] : 0);
+    }
+    ++rows;
+  }
+  sqlite3_finalize(statement);
+  const double seconds = Since(start);
+  sqlite3_close(db);
+  if (rows != expectRows || bytes == 0) throw std::runtime_error("the yardstick read the wrong rows");
+  return seconds;
+}
+
+// ---------------------------------------------------------------------------
+
+struct Options {
+  bool quick = false;
+  std::set<std::string> only;
+  bool Runs(const std::string& name) const { return only.empty() || only.count(name); }
+};
+
+void B1(const Options& options) {
+  std::vector<std::size_t> sizes = {10'000, 100'000, 1'000'000};
+  if (options.quick) sizes = {10'000, 100'000};
+  for (std::size_t rows : sizes) {
+    const Log log = MakeLog("rows" + std::to_string(rows), rows, rows);
+    const int repeats = rows >= 1'000'000 ? 5 : rows >= 100'000 ? 9 : 15;
+    std::vector<double> yard, run, recalc;
+    OrderedSqliteRead(log.file, log.rows);  // the file's pages into the cache
+    UseLog(log.file);
+    for (int r = 0; r < repeats; ++r) {
+      yard.push_back(OrderedSqliteRead(log.file, log.rows));
+      plugin.Release();
+      Settle();
+      auto start = Clock::now();
+      QWidget* window = OpenContest();
+      run.push_back(Since(start));
+      if (Total(window, 1) != static_cast<long long>(log.contacts))
+        throw std::runtime_error("the recount counted " + std::to_string(Total(window, 1)) + " QSOs, not " +
+                                 std::to_string(log.contacts));
+      Settle();
+      auto* button = Child<QAbstractButton>(window, "RzBitBtn1");
+      start = Clock::now();
+      button->click();
+      recalc.push_back(Since(start));
+      if (Total(window, 1) != static_cast<long long>(log.contacts)) throw std::runtime_error("Recalc counted otherwise");
+      Settle();
+      Progress(Format("B1 %zu rows, round %d: sqlite3 %s, _Run %s, Recalc %s", rows, r + 1, Time(yard.back()).c_str(),
+                      Time(run.back()).c_str(), Time(recalc.back()).c_str()));
+    }
+    // The target is the million rows'; below it the window's fixed costs weigh in.
+    const double target = rows >= 1'000'000 ? 1.0 : NAN;
+    const std::string size = Count(rows) + " rows";
+    const double y = Median(yard);
+    Report("B1 recount: _Run, fresh window", size, Time(Median(run)), "sqlite3 ORDER BY " + Time(y), Median(run) / y,
+           target);
+    Report("B1 recount: Recalc button", size, Time(Median(recalc)), "sqlite3 ORDER BY " + Time(y),
+           Median(recalc) / y, target);
+  }
+  // What a recount costs without rows: a fresh window, its first painting, the
+  // grid blanked and painted while the query opens.
+  const Log empty = MakeLog("empty", 0, 1);
+  UseLog(empty.file);
+  std::vector<double> run, recalc;
+  for (int r = 0; r < 7; ++r) {
+    plugin.Release();
+    Settle();
+    auto start = Clock::now();
+    QWidget* window = OpenContest();
+    run.push_back(Since(start));
+    Settle();
+    start = Clock::now();
+    Child<QAbstractButton>(window, "RzBitBtn1")->click();
+    recalc.push_back(Since(start));
+    Settle();
+  }
+  Report("B1 fixed cost: _Run, fresh window", "0 rows", Time(Median(run)), "-", NAN, NAN);
+  Report("B1 fixed cost: Recalc button", "0 rows", Time(Median(recalc)), "-", NAN, NAN);
+}
+
+// Times each call of entry on records, the host's event loop running in
+// between (untimed), as it does between two QSOs.
+template <class Entry>
+std::vector<double> TimeCalls(Entry entry, const std::vector<TContestData>& records) {
+  std::vector<double> times;
+  times.reserve(records.size());
+  for (const TContestData& record : records) {
+    const auto start = Clock::now();
+    const int32_t points = entry(&record);
+    times.push_back(Since(start));
+    if (points == 0) throw std::runtime_error("an entry point answered as if no window were open");
+    QApplication::processEvents();
+  }
+  return times;
+}
+
+void B2(const Options& options) {
+  std::vector<std::size_t> sizes = {1'000, 10'000, 100'000, 1'000'000};
+  if (options.quick) sizes = {1'000, 10'000, 100'000};
+  const std::size_t calls = options.quick ? 1000 : 2000;
+  const int rounds = options.quick ? 1 : 3;
+  struct Probe {
+    std::string file;
+    std::vector<TContestData> trial, logged;
+  };
+  std::map<std::size_t, Probe> probes;
+  for (std::size_t counted : sizes) {
+    // The log and the QSOs after it come from one generator, so about one in
+    // ten of those repeats a contact of the log.
+    const uint64_t seed = 7 + counted;
+    const std::size_t stations = counted / 3 + calls;
+    const Log log = MakeLog("counted" + std::to_string(counted), counted, seed, true, stations);
+    rdxc::bench::LogGenerator generator(directoryLines, stations, seed);
+    for (std::size_t i = 0; i < log.rows; ++i) generator.Next();
+    Probe& probe = probes[counted];
+    probe.file = log.file;
+    for (std::size_t i = 0; i < calls; ++i) probe.trial.push_back(MakeRecord(station, generator.Next()));
+    for (std::size_t i = 0; i < calls; ++i) probe.logged.push_back(MakeRecord(station, generator.Next()));
+  }
+  // Rounds over all sizes, each from a fresh recount; per size the round with
+  // the lowest median stands, so that a burst of load elsewhere on the
+  // machine during one round does not decide the figure.
+  std::map<std::size_t, std::pair<double, double>> add, score;  // median, p99
+  const auto keep = [](std::pair<double, double>& best, const std::vector<double>& times) {
+    const double median = Median(times);
+    if (best.first == 0 || median < best.first) best = {median, Percentile(times, 0.99)};
+  };
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t counted : sizes) {
+      const Probe& probe = probes[counted];
+      UseLog(probe.file);
+      QWidget* window = OpenContest();
+      if (Total(window, 1) != static_cast<long long>(counted)) throw std::runtime_error("B2: wrong count");
+      Settle();
+      const std::vector<double> s = TimeCalls(plugin.GetScore, probe.trial);
+      const std::vector<double> a = TimeCalls(plugin.AddQSO, probe.logged);
+      keep(score[counted], s);
+      keep(add[counted], a);
+      Progress(Format("B2 round %d, %zu counted: _AddQSO median %s p99 %s, _GetScore median %s p99 %s", round + 1,
+                      counted, Time(Median(a)).c_str(), Time(Percentile(a, 0.99)).c_str(), Time(Median(s)).c_str(),
+                      Time(Percentile(s, 0.99)).c_str()));
+    }
+  }
+  for (const auto& [name, table] : {std::pair{"_AddQSO", &add}, std::pair{"_GetScore", &score}}) {
+    const auto& [base, baseP99] = table->at(1'000);
+    for (std::size_t counted : sizes) {
+      if (counted == 1'000) continue;
+      const auto& [median, p99] = table->at(counted);
+      Report(std::string("B2 ") + name + " median", Count(counted) + " counted",
+             Time(median) + " (p99 " + Time(p99) + ")",
+             "1,000 counted: " + Time(base) + " (p99 " + Time(baseP99) + ")", median / base,
+             counted == sizes.back() ? 2.0 : NAN);
+    }
+  }
+}
+
+void B3(const Options& options) {
+  const std::size_t rows = 100'000;
+  const Log log = MakeLog("rows" + std::to_string(rows), rows, rows);
+  UseLog(log.file);
+  QWidget* window = OpenContest();
+  Settle();
+  auto* recalc = Child<QAbstractButton>(window, "RzBitBtn1");
+  auto* oblast = Child<QAbstractButton>(window, "RzBitBtn2");
+  // The recount's own time and the repaints it leaves queued.
+  const auto recount = [&] {
+    const auto start = Clock::now();
+    recalc->click();
+    QApplication::processEvents();
+    const double seconds = Since(start);
+    if (Total(window, 1) != static_cast<long long>(log.contacts)) throw std::runtime_error("B3: wrong count");
+    return seconds;
+  };
+  std::vector<double> closed, open;
+  bool ready = true;
+  const int repeats = options.quick ? 3 : 7;
+  for (int r = 0; r < repeats && ready; ++r) {
+    closed.push_back(recount());
+    Settle();
+    oblast->click();
+    Settle();
+    QWidget* list = window->findChild<QWidget*>(QStringLiteral("fmDomList"));
+    if (list == nullptr || !list->isVisible()) {
+      ready = false;
+      break;
+    }
+    open.push_back(recount());
+    list->close();
+    Settle();
+  }
+  const std::string size = Count(rows) + " rows";
+  if (!ready) {
+    Report("B3 recount, oblast window open", size, "-", "-", NAN, 1.1, "PENDING (no fmDomList)");
+    Report("B3 oblast list repaint", "5,000 keys", "-", "-", NAN, 1.5, "PENDING (no fmDomList)");
+    return;
+  }
+  Report("B3 recount, oblast window open", size, Time(Median(open)), "closed: " + Time(Median(closed)),
+          Median(open) / Median(closed), 1.1);
+
+  // The repaint: an empty log, then oblast keys counted through _AddQSO.
+  const Log empty = MakeLog("empty", 0, 1);
+  UseLog(empty.file);
+  window = OpenContest();
+  Settle();
+  std::set<std::string> codeSet;
+  for (const std::string& line : directoryLines) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos && line.size() == equals + 3) codeSet.insert(line.substr(equals + 1));
+  }
+  const std::vector<std::string> codes(codeSet.begin(), codeSet.end());
+  if (codes.size() < 50) throw std::runtime_error("B3 needs 50 oblast codes in the directory");
+  Child<QAbstractButton>(window, "RzBitBtn2")->click();
+  Settle();
+  QWidget* list = window->findChild<QWidget*>(QStringLiteral("fmDomList"));
+  auto* lv1 = list ? list->findChild<QListView*>(QStringLiteral("LV1")) : nullptr;
+  if (lv1 == nullptr) {
+    Report("B3 oblast list repaint", "5,000 keys", "-", "-", NAN, 1.5, "PENDING (no LV1)");
+    return;
+  }
+  std::size_t serial = 0;
+  const auto addKeys = [&](const std::string& band, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string call = "RA3" + std::string(1, static_cast<char>('A' + serial / 676 % 26)) +
+                               static_cast<char>('A' + serial / 26 % 26) + static_cast<char>('A' + serial % 26);
+      ++serial;
+      const TContestData record =
+          MakeRecord(station, {call, band, "CW", "EU", "599 " + codes[i % codes.size()], "UA3A", "UA1"});
+      if (plugin.AddQSO(&record) != 10) throw std::runtime_error("B3: a key QSO did not count");
+    }
+  };
+  const auto repaints = [&](std::vector<double>& times) {
+    Settle();
+    for (int i = 0; i < 10; ++i) lv1->viewport()->repaint();
+    for (int i = 0; i < (options.quick ? 50 : 150); ++i) {
+      const auto start = Clock::now();
+      lv1->viewport()->repaint();
+      times.push_back(Since(start));
+    }
+  };
+  // Rounds of: 50 keys on 14 MHz (the band the list then shows), then 4,950
+  // more on band texts that no caption query can match inside ("14001k|MA|"),
+  // then a recount of the empty log, which empties the keys again.
+  std::vector<double> few, many;
+  auto* recalcEmpty = Child<QAbstractButton>(window, "RzBitBtn1");
+  for (int round = 0; round < 3; ++round) {
+    if (round > 0) {
+      recalcEmpty->click();
+      Settle();
+    }
+    addKeys("14", 50);
+    repaints(few);
+    std::size_t keys = 50;
+    for (int band = 1; keys < 5000; ++band) {
+      const std::size_t count = std::min(codes.size(), 5000 - keys);
+      addKeys(std::to_string(14000 + band) + "k", count);
+      keys += count;
+    }
+    if (Total(window, 3) != 5000) throw std::runtime_error("B3: not 5,000 oblast keys");
+    repaints(many);
+  }
+  Report("B3 oblast list repaint", "5,000 keys", Time(Median(many)), "50 keys: " + Time(Median(few)),
+         Median(many) / Median(few), 1.5);
+}
+
+// Peak resident memory (VmHWM) of this process, in bytes.
+long long PeakResident() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  return -1;
+}
+
+// The child of B4: one recount of file, then its peak and what it counted.
+int ChildRecount(const std::string& file) {
+  UseLog(file);
+  QWidget* window = OpenContest();
+  Settle();
+  std::printf("peak %lld qsos %lld\n", PeakResident(), Total(window, 1));
+  plugin.Release();
+  Settle();
+  return 0;
+}
+
+void B4(const Options& options) {
+  const auto peak = [](const Log& log) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-recount"), QString::fromStdString(log.file)});
+    if (!child.waitForFinished(600'000) || child.exitCode() != 0) throw std::runtime_error("B4: the child failed");
+    long long bytes = -1, qsos = -1;
+    const std::string out = child.readAllStandardOutput().toStdString();
+    if (std::sscanf(out.c_str(), "peak %lld qsos %lld", &bytes, &qsos) != 2 ||
+        qsos != static_cast<long long>(log.contacts))
+      throw std::runtime_error("B4: the child did not recount the log: " + out);
+    return bytes;
+  };
+  const Log none = MakeLog("empty", 0, 1);
+  const long long base = peak(none);
+  if (base <= 0) throw std::runtime_error("B4: no VmHWM");
+  std::vector<std::size_t> sizes = {100'000, 1'000'000};
+  if (options.quick) sizes = {100'000};
+  for (std::size_t rows : sizes) {
+    const Log log = MakeLog("rows" + std::to_string(rows), rows, rows);
+    const long long full = peak(log);
+    const double perRow = static_cast<double>(full - base) / static_cast<double>(rows);
+    // The ratio is against the 200 bytes a QSO may take.
+    Report("B4 peak memory per QSO", Count(rows) + " rows",
+           Format("%.0f bytes/QSO (peak %.1f MB)", perRow, full / 1e6),
+           Format("200 bytes/QSO (no rows: peak %.1f MB)", base / 1e6), perRow / 200.0,
+           rows == sizes.back() ? 1.0 : NAN);
+  }
+}
+
+// Qt's notes about what the offscreen platform cannot do would bury the
+// figures; everything else gets through.
+QtMessageHandler standardHandler = nullptr;
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg &&
+      (text.contains(QLatin1String("does not support")) || text.contains(QLatin1String("XDG_RUNTIME_DIR"))))
+    return;
+  if (standardHandler) standardHandler(type, context, text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  standardHandler = qInstallMessageHandler(QuietHandler);
+  const bool child = argc == 3 && std::strcmp(argv[1], "--child-recount") == 0;
+  std::optional<QTemporaryDir> temporary;
+  Options options;
+  for (int i = 1; i < argc && !child; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--quick") {
+      options.quick = true;
+    } else if (arg == "--only" && i + 1 < argc) {
+      std::stringstream list(argv[++i]);
+      for (std::string name; std::getline(list, name, ',');) options.only.insert(name);
+    } else if (arg == "--work" && i + 1 < argc) {
+      workDir = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--quick] [--only B1,B2,B3,B4] [--work DIR]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (!child) {
+    if (workDir.empty()) {
+      temporary.emplace();
+      workDir = temporary->path().toStdString();
+    }
+    // The windows' placement goes to a settings file of this run only.
+    qputenv("XDG_CONFIG_HOME", (workDir + "/config").c_str());
+  }
+  QApplication app(argc, argv);
+  try {
+    plugin = Plugin::Load(RDXC_LIBRARY);
+    directoryLines = rdxc::bench::ReadLines(QCoreApplication::applicationDirPath().toStdString() + "/Plugins/Russia.DOM");
+    if (child) return ChildRecount(argv[2]);
+    if (directoryLines.empty()) throw std::runtime_error("no Plugins/Russia.DOM beside the program");
+    std::printf("Qt %s, SQLite %s\n", qVersion(), sqlite3_libversion());
+    std::fflush(stdout);
+    const auto start = Clock::now();
+    for (const auto& [name, bench] : {std::pair{"B1", &B1}, {"B2", &B2}, {"B3", &B3}, {"B4", &B4}}) {
+      if (!options.Runs(name)) continue;
+      Progress(std::string(name) + " ...");
+      bench(options);
+    }
+    plugin.Release();
+    Settle();
+    PrintTable();
+    std::printf("\nwhole run: %.0f s\n", Since(start));
+  } catch (const std::exception& error) {
+    PrintTable();
+    std::fprintf(stderr, "rdxc_bench: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
