@@ -53,13 +53,18 @@ Result Guard(Result fallback, Body body) noexcept {
   }
 }
 
+// Set when the process is exiting. Handlers registered from this library run
+// at exit before its unload function, and at dlclose after it.
+bool exiting = false;
+void MarkExiting() { exiting = true; }
+
 // Unloading with windows open would crash at their next paint: destroy them,
 // and an application object of the library's own, while the code is mapped.
-// Runs at dlclose, or at process exit from the handler that _Run registers:
-// exit destroys static objects before a library's unload functions run.
+// At process exit nothing will paint again, and Qt's own static objects may
+// be gone already: leave it all to the end of the process.
 __attribute__((destructor)) void Unload() {
   Guard(0, [] {
-    if (QCoreApplication::instance() == nullptr) return 0;
+    if (exiting || QCoreApplication::instance() == nullptr) return 0;
     DestroyAllWindows();
     delete ownApplication;
     ownApplication = nullptr;
@@ -86,8 +91,7 @@ RDXC_EXPORT intptr_t _Run(intptr_t /*ignored*/, const TContestData* data) {
   return Guard<intptr_t>(0, [&]() -> intptr_t {
     FlushReleases();
     if (!EnsureApplication()) return 0;
-    // Registered from this library, so dlclose runs it too, before unmapping.
-    static const bool exitHandler = (std::atexit(Unload), true);
+    static const bool exitHandler = (std::atexit(MarkExiting), true);
     (void)exitHandler;
     SavedAppHandle = appHandle;
     if (StatWindow.isNull()) {

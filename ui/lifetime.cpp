@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <new>
 #include <vector>
 
 #include "domlist.h"
@@ -10,8 +11,21 @@
 
 namespace rdxc {
 
-QPointer<TfmMainForm>& StatWindow = *new QPointer<TfmMainForm>;
-QPointer<TfmDomList>& OblastWindow = *new QPointer<TfmDomList>;
+namespace {
+// An object built in the library's own static storage and never destroyed:
+// at process exit static objects go before the library's unload handler,
+// which still reads these. Emptied by that handler, they hold no heap memory
+// when the library is unmapped.
+template <class T>
+T& Immortal() {
+  alignas(T) static unsigned char storage[sizeof(T)];
+  static T* object = new (storage) T();
+  return *object;
+}
+}  // namespace
+
+QPointer<TfmMainForm>& StatWindow = Immortal<QPointer<TfmMainForm>>();
+QPointer<TfmDomList>& OblastWindow = Immortal<QPointer<TfmDomList>>();
 
 namespace {
 int busyDepth = 0;
@@ -22,17 +36,9 @@ QObject* ReleaseContext() {
   if (releaseContext == nullptr) releaseContext = new QObject;
   return releaseContext;
 }
-// These lists are never destroyed: at process exit static objects go before
-// the library's unload handler, which still walks them.
-std::vector<QPointer<QWidget>>& Released() {
-  static auto* released = new std::vector<QPointer<QWidget>>;
-  return *released;
-}
+std::vector<QPointer<QWidget>>& Released() { return Immortal<std::vector<QPointer<QWidget>>>(); }
 // Error boxes on screen; their texts may live in this library's memory.
-std::vector<QPointer<QMessageBox>>& Boxes() {
-  static auto* boxes = new std::vector<QPointer<QMessageBox>>;
-  return *boxes;
-}
+std::vector<QPointer<QMessageBox>>& Boxes() { return Immortal<std::vector<QPointer<QMessageBox>>>(); }
 }  // namespace
 
 BusyScope::BusyScope() { ++busyDepth; }
@@ -63,6 +69,9 @@ void DestroyAllWindows() {
   for (QPointer<QWidget>& window : released) delete window.data();
   delete OblastWindow.data();
   delete StatWindow.data();
+  // Let go of the pointers' tracking blocks before the library is unmapped.
+  OblastWindow = nullptr;
+  StatWindow = nullptr;
   // After the windows: their last save may have put up a box.
   std::vector<QPointer<QMessageBox>> boxes;
   boxes.swap(Boxes());
