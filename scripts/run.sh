@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev libqt6sql6-sqlite
           libqt6sql6-psql libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev hamradio-files
-          postgresql)
+          postgresql clang libclang-rt-14-dev llvm)
 
 install_packages() {
   local missing=()
@@ -47,6 +47,9 @@ case "${1:-}" in
     # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DRDXC_SANITIZE=ON
     ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --timeout 900
+    # Each libFuzzer target for a bounded time (clang; fuzz/run.sh runs one longer).
+    CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRDXC_FUZZ=ON
+    ctest --test-dir build-fuzz -L fuzz --output-on-failure --parallel "$(nproc)" --timeout 600
     ;;
   *)
     echo "usage: $0 main|test" >&2
