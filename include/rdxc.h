@@ -98,7 +98,8 @@ RDXC_STATIC_ASSERT(offsetof(TPluginInfo, KindFlag) == 516, "KindFlag");
 
 /* The six entry points, found by these exact names with dlsym. */
 typedef void (*RdxcGetInfoFn)(TPluginInfo* info);
-/* Opens the contest; returns the statistics window's native handle (a Qt WId). */
+/* Opens the contest; returns the statistics window's native handle (a Qt WId),
+ * or 0 when no window could be made or it ended during its first recount. */
 typedef intptr_t (*RdxcRunFn)(intptr_t ignored, const TContestData* data);
 /* Counts a QSO: its points (10, 5, 3, 2), -1 for a duplicate, 0 without a window. */
 typedef int32_t (*RdxcAddQsoFn)(const TContestData* data);
