@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTableWidget>
@@ -406,6 +407,61 @@ TEST_F(PluginE2E, StoredPlacementIsRestoredOnScreen) {
   QWidget* window = Open();
   EXPECT_TRUE(QApplication::primaryScreen()->availableGeometry().intersects(window->frameGeometry()))
       << "a position off every screen comes back onto the screen";
+}
+
+// The oblast window as a host sees it: opened from the statistics window,
+// found by object name, its highlighting read from the list's model.
+TEST_F(PluginE2E, OblastWindowFollowsCountedQsos) {
+  WriteDirectory("UA3A=MA\r\nUA9C=SV\r\nUA1A=SP\r\nno code line\r\n");
+  QWidget* window = Open();
+  auto* open = window->findChild<QAbstractButton*>(QStringLiteral("RzBitBtn2"));
+  open->click();
+  QWidget* oblasts = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == QLatin1String("fmDomList") && widget->isVisible()) oblasts = widget;
+  ASSERT_NE(oblasts, nullptr);
+  EXPECT_EQ(oblasts->windowTitle(), QStringLiteral("RU Oblast"));
+  auto* list = oblasts->findChild<QListView*>(QStringLiteral("LV1"));
+  ASSERT_NE(list, nullptr);
+  const auto colourOf = [list](const QString& caption) {
+    QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+      if (model->index(row, 0).data().toString() == caption)
+        return model->index(row, 0).data(Qt::ForegroundRole).value<QColor>();
+    return QColor();
+  };
+  const auto downButton = [oblasts] {
+    for (int n = 1; n <= 9; ++n)
+      if (oblasts->findChild<QAbstractButton*>(QStringLiteral("RzBitBtn%1").arg(n))->isChecked()) return n;
+    return 0;
+  };
+  ASSERT_EQ(list->model()->rowCount(), 3);
+  // The log counted MA on 14 and 7: with no band chosen yet, MA is lit on any band.
+  EXPECT_EQ(downButton(), 4);
+  EXPECT_EQ(colourOf(QStringLiteral("MA")), QColor(Qt::red));
+  EXPECT_EQ(colourOf(QStringLiteral("SP")), QColor(Qt::black));
+
+  const TContestData sp = MakeRecord({}, {"UA1AAA", "21", "CW", "EU", "599 SP", "UA1A", "UA1"});
+  EXPECT_EQ(plugin.AddQSO(&sp), 10);
+  EXPECT_EQ(downButton(), 7) << "the window follows the counted QSO's band";
+  EXPECT_EQ(colourOf(QStringLiteral("SP")), QColor(Qt::red));
+  EXPECT_EQ(colourOf(QStringLiteral("MA")), QColor(Qt::black)) << "MA was not counted on 21";
+
+  const TContestData trial = MakeRecord({}, {"UA3QQ", "3.5", "CW", "EU", "599 MA", "UA3A", "UA1"});
+  EXPECT_EQ(plugin.GetScore(&trial), 10);
+  EXPECT_EQ(downButton(), 7) << "a trial score moves nothing";
+
+  open->click();
+  int windows = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == QLatin1String("fmDomList")) ++windows;
+  EXPECT_EQ(windows, 1) << "a second RU Oblast press opens no second window";
+
+  QPointer<QWidget> gone = oblasts;
+  plugin.Release();
+  RunEventLoop();
+  EXPECT_TRUE(gone.isNull()) << "the oblast window ends with the statistics window";
+  QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/Plugins/Russia.DOM"));
 }
 
 }  // namespace
