@@ -290,9 +290,10 @@ TEST_F(PluginE2E, FailedRecountIsShownAndTheWindowStaysUsable) {
       {"missing columns unnoticed without rows", "CREATE TABLE empty (Id INTEGER)", "empty", nullptr},
   };
   for (const Case& c : cases) {
-    if (c.setup != nullptr)
+    if (c.setup != nullptr) {
       for (const QString& statement : QString::fromLatin1(c.setup).split(QLatin1Char(';')))
         ASSERT_TRUE(QSqlQuery(db_).exec(statement)) << c.name;
+    }
     QWidget* window = Open({.table = c.table});
     const std::vector<std::string> boxes = TakeErrorBoxes();
     if (c.message == nullptr) {
@@ -339,7 +340,9 @@ TEST_F(PluginE2E, GrabNumberLooksThePrefixUpInTheDirectory) {
     std::memset(slot, '#', sizeof slot);
     plugin.GrabNumber(&record, slot);
     EXPECT_EQ(Get(slot), c.answer) << c.name;
-    if (c.answer.size() < 255) EXPECT_EQ(slot[1 + c.answer.size()], '#') << c.name << ": the rest of the slot is kept";
+    if (c.answer.size() < 255) {
+      EXPECT_EQ(slot[1 + c.answer.size()], '#') << c.name << ": the rest of the slot is kept";
+    }
   }
   plugin.Release();
   QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/Plugins/Russia.DOM"));

@@ -58,10 +58,11 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   button->setIconSize(QSize(16, 16));
   button->setAutoDefault(false);
   // Raised grey face, lighter while the pointer is over it.
-  button->setStyleSheet(QStringLiteral(
-      "QPushButton { background-color: rgb(157,157,157); border: 1px solid rgb(96,96,96); }"
-      "QPushButton:hover { background-color: rgb(200,200,200); }"
-      "QPushButton:pressed { background-color: rgb(128,128,128); }"));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: %1; border: 1px solid rgb(96,96,96); }"
+                     "QPushButton:hover { background-color: rgb(200,200,200); }"
+                     "QPushButton:pressed { background-color: rgb(128,128,128); }")
+          .arg(kButtonColour.name()));
   return button;
 }
 
