@@ -1,6 +1,7 @@
 // rdxc-host: the reference host of the Russian DX Contest scoring plug-in,
 // a stand-in for a logging program that loads librdxc.so with dlopen.
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <QtGlobal>
 
@@ -48,6 +49,17 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   if (qgetenv("QT_QPA_PLATFORM") == "offscreen") qtHandler = qInstallMessageHandler(QuietOffscreen);
+  // score and replay are batch runs: the window placement that the plug-in
+  // keeps for an operator goes to a folder removed at exit, not to the
+  // user's settings.
+  QTemporaryDir batchSettings;
+  if (options->command != "gui") {
+    if (!batchSettings.isValid()) {
+      std::cerr << "rdxc-host: cannot make a temporary folder: " << batchSettings.errorString().toStdString() << "\n";
+      return kExitFailed;
+    }
+    qputenv("XDG_CONFIG_HOME", batchSettings.path().toLocal8Bit());
+  }
   QApplication app(argc, argv);
   if (options->command == "score") return RunScore(*options);
   if (options->command == "replay") return RunReplay(*options);
