@@ -588,9 +588,11 @@ TEST_F(HostTest, PngWritesBothWindowsAndNothingElseIsLeft) {
   EXPECT_GT(oblasts.width(), 100);
   const QJsonArray pictures = run.json[QStringLiteral("pictures")].toArray();
   EXPECT_EQ(pictures.size(), 2);
-  // The temporary log is gone, and the folder it ran in stays empty.
+  // The temporary log is gone, the folder it ran in stays empty, and the
+  // batch run leaves no window placement in the user's settings.
   EXPECT_TRUE(QDir(Path(QStringLiteral("tmp"))).isEmpty());
   EXPECT_TRUE(QDir(Path(QStringLiteral("cwd"))).isEmpty());
+  EXPECT_FALSE(QDir(Path(QStringLiteral("config"))).exists() && !QDir(Path(QStringLiteral("config"))).isEmpty());
 }
 
 // ------------------------------------------------------------- real logs
