@@ -1,5 +1,7 @@
 #include "country.h"
 
+#include "readfile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -96,22 +98,9 @@ struct CountryFile::CallShape {
 };
 
 std::optional<CountryFile> CountryFile::Load(const std::string& path, std::string* error) {
-  // A folder opens like a file here and then reads as empty.
-  std::error_code ignored;
-  const bool folder = std::filesystem::is_directory(path, ignored);
-  std::ifstream in;
-  if (!folder) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
-    if (error) *error = path + ": cannot open: " + std::strerror(folder ? EISDIR : errno);
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = path + ": cannot read: " + std::strerror(errno);
-    return std::nullopt;
-  }
-  return Parse(text.str(), path, error);
+  const std::optional<std::string> text = ReadWholeFile(path, error);
+  if (!text) return std::nullopt;
+  return Parse(*text, path, error);
 }
 
 std::optional<CountryFile> CountryFile::Parse(std::string_view text, const std::string& name,

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "bands.h"
+#include "readfile.h"
 
 namespace rdxc::host {
 namespace {
@@ -442,22 +443,9 @@ std::optional<std::string> NormaliseMode(std::string_view mode) {
 }
 
 std::optional<LogFile> ReadLogFile(const std::string& path, std::string* fatalError) {
-  // A folder opens like a file here and then reads as empty.
-  std::error_code ignored;
-  const bool folder = std::filesystem::is_directory(path, ignored);
-  std::ifstream in;
-  if (!folder) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
-    if (fatalError) *fatalError = path + ": cannot open: " + std::strerror(folder ? EISDIR : errno);
-    return std::nullopt;
-  }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    if (fatalError) *fatalError = path + ": cannot read: " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::string text = buffer.str();
+  std::optional<std::string> bytes = ReadWholeFile(path, fatalError);
+  if (!bytes) return std::nullopt;
+  std::string text = std::move(*bytes);
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
 
   LogFile log;
