@@ -1,6 +1,7 @@
 #include "country.h"
 
 #include "readfile.h"
+#include "logtext.h"
 
 #include <algorithm>
 #include <cctype>
@@ -40,22 +41,7 @@ std::string DxccParent(const std::string& prefix) {
   return prefix;
 }
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 bool IsContinent(std::string_view text) {
   return std::find(std::begin(kContinents), std::end(kContinents), text) != std::end(kContinents);

@@ -15,6 +15,7 @@
 
 #include "bands.h"
 #include "readfile.h"
+#include "logtext.h"
 
 namespace rdxc::host {
 namespace {
@@ -25,21 +26,6 @@ constexpr std::string_view kDigitalModes[] = {"DG",  "DIGI", "DATA", "PSK",    "
                                               "FT8", "FT4",  "JT65", "JT9",    "MFSK",  "OLIVIA",
                                               "HELL", "PKT", "JS8",  "CONTESTI"};
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view head) {
   return text.size() >= head.size() && Upper(text.substr(0, head.size())) == head;

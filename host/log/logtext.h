@@ -1,0 +1,29 @@
+// The small text helpers the host's readers share. Log files are bytes:
+// only ASCII letters change case, and spaces are the C locale's.
+#pragma once
+
+#include <cctype>
+#include <string>
+#include <string_view>
+
+namespace rdxc::host {
+
+inline bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Returns text without its leading and trailing white space.
+inline std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Returns text with a-z turned into A-Z.
+inline std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+}  // namespace rdxc::host
