@@ -51,6 +51,9 @@ bool WritePictures(QWidget* window, const Figures& figures, const std::string& f
     ReportError("RU Oblast opened no oblast window (fmDomList)");
     return false;
   }
+  // Large enough for the picture to show a good part of the list; the batch
+  // run keeps no placement, so the operator's window size is not touched.
+  oblasts->resize(960, 540);
   const std::string band = BusiestOblastBand(figures);
   if (!band.empty()) SelectOblastBand(oblasts, band);
   RunEvents();
