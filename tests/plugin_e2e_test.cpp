@@ -15,6 +15,7 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
+#include <glib.h>
 
 #include <cstring>
 
@@ -243,6 +244,14 @@ TEST_F(PluginE2E, ReleaseTakesEffectAtTheNextCallWithoutAnEventLoop) {
   ASSERT_FALSE(first.isNull());
   const TContestData record = MakeRecord({});
   plugin.GetScore(&record);
+  EXPECT_TRUE(first.isNull());
+}
+
+TEST_F(PluginE2E, ReleaseTakesEffectInAHostsGlibLoop) {
+  QPointer<QWidget> first = Open();
+  plugin.Release();
+  // A GTK-style host iterates glib's default context and never calls Qt.
+  for (int i = 0; i < 50 && !first.isNull(); ++i) g_main_context_iteration(nullptr, FALSE);
   EXPECT_TRUE(first.isNull());
 }
 
