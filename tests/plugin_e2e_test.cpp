@@ -20,53 +20,26 @@
 #include <cstring>
 
 #include "support/plugin_host.h"
+#include "support/window_probe.h"
 
+using rdxc::test::Cell;
 using rdxc::test::Get;
 using rdxc::test::MakeRecord;
 using rdxc::test::Plugin;
 using rdxc::test::Put;
 using rdxc::test::QsoRow;
+using rdxc::test::RunEventLoop;
+using rdxc::test::ScoreLine;
 using rdxc::test::Station;
+using rdxc::test::TakeErrorBoxes;
+using rdxc::test::WindowOf;
 
 namespace {
 
 QTemporaryDir* workDir = nullptr;
 Plugin plugin;
 
-// Lets queued releases and repaints run, as a host's event loop would.
-void RunEventLoop() {
-  for (int i = 0; i < 3; ++i) QApplication::processEvents();
-}
-
-QWidget* WindowOf(intptr_t handle) { return QWidget::find(static_cast<WId>(handle)); }
-
-std::string Cell(QWidget* window, int row, int column) {
-  auto* grid = window->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
-  return grid->item(row, column)->text().toStdString();
-}
-
-std::vector<std::string> GridRow(QWidget* window, int row) {
-  std::vector<std::string> cells;
-  for (int column = 0; column < 5; ++column) cells.push_back(Cell(window, row, column));
-  return cells;
-}
-
-std::string ScoreLine(QWidget* window) {
-  return window->findChild<QLabel*>(QStringLiteral("Label1"))->text().toStdString();
-}
-
-// The texts of the error boxes on screen; closes them.
-std::vector<std::string> TakeErrorBoxes() {
-  std::vector<std::string> texts;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box == nullptr || !box->isVisible()) continue;
-    texts.push_back(box->text().toStdString());
-    box->done(0);
-  }
-  RunEventLoop();
-  return texts;
-}
+std::vector<std::string> GridRow(QWidget* window, int row) { return rdxc::test::Grid(window)[row]; }
 
 void WriteDirectory(const QByteArray& bytes) {
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Plugins");
