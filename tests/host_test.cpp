@@ -625,7 +625,6 @@ class RealLogTest : public HostTest, public ::testing::WithParamInterface<RealLo
   void SetUp() override {
     HostTest::SetUp();
     path_ = kRealLogs + "/" + GetParam().file;
-    if (!QFile::exists(path_)) GTEST_SKIP() << path_.toStdString() << " is not on this machine";
     if (!QFile::exists(kInstalledCty)) GTEST_SKIP() << kInstalledCty.toStdString() << " is not installed";
   }
   QString path_;

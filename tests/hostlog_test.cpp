@@ -585,7 +585,6 @@ class RealLogTest : public testing::TestWithParam<RealLogCase> {
  protected:
   void SetUp() override {
     path_ = kRealLogs + "/" + GetParam().file;
-    if (!fs::exists(path_)) GTEST_SKIP() << path_ << " is not on this machine";
   }
   std::string path_;
 };
@@ -632,7 +631,6 @@ INSTANTIATE_TEST_SUITE_P(Rdxc2026, RealLogTest, testing::ValuesIn(kRealLogCases)
 
 TEST(RealLogs, FirstQsoOf9A2EUReadsInFull) {
   const std::string path = kRealLogs + "/9A2EU.log";
-  if (!fs::exists(path)) GTEST_SKIP() << path << " is not on this machine";
   std::string fatal;
   const std::optional<LogFile> log = ReadLogFile(path, &fatal);
   ASSERT_TRUE(log) << fatal;
@@ -642,7 +640,6 @@ TEST(RealLogs, FirstQsoOf9A2EUReadsInFull) {
 
 TEST(RealLogs, BandEdgeFrequenciesOf4Z4UOFindTheirBands) {
   const std::string path = kRealLogs + "/4Z4UO.log";
-  if (!fs::exists(path)) GTEST_SKIP() << path << " is not on this machine";
   std::string fatal;
   const std::optional<LogFile> log = ReadLogFile(path, &fatal);
   ASSERT_TRUE(log) << fatal;
