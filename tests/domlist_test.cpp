@@ -597,6 +597,26 @@ TEST_F(DomList, ReopeningSelectsTheLastBandFromMemory) {
       << "the band is kept in memory until the statistics window saves";
 }
 
+TEST_F(DomList, AShowingWithNothingStoredForgetsTheBandInMemory) {
+  QPointer<TfmDomList> first = Open();
+  ASSERT_FALSE(first.isNull());
+  Button(first, 6)->click();
+  ASSERT_EQ(StoredBand(), QStringLiteral("6"));
+  first->close();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(Store().contains(QStringLiteral("TfmMainForm/CurrentBand")));
+
+  // Every showing restores the stored values; with none stored the band is 0.
+  main_->hide();
+  main_->ShowAndRaise();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(StoredBand(), QStringLiteral("0"));
+  PressOblast();
+  ASSERT_NE(OblastWindow.data(), nullptr);
+  EXPECT_EQ(DownButton(OblastWindow.data()), 4);
+  EXPECT_EQ(OblastWindow->CurrentBandText(), "");
+}
+
 TEST_F(DomList, ASecondPressLeavesTheOpenWindowAsItIs) {
   TfmDomList* window = Open();
   ASSERT_NE(window, nullptr);

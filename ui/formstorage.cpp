@@ -108,7 +108,7 @@ void FormStorage::Restore() {
   if (keepSize_) form_->resize(size);
   form_->move(frame.topLeft());
   for (auto it = values_.begin(); it != values_.end(); ++it)
-    if (store.contains(it.key())) it.value() = store.value(it.key()).toString();
+    it.value() = store.contains(it.key()) ? store.value(it.key()).toString() : initial_.value(it.key());
   store.endGroup();
   restored_ = true;
   savedSinceRestore_ = false;
