@@ -590,6 +590,8 @@ struct Inside {
   std::string oblast;
   intptr_t handle = 0;
   QPointer<QWidget> window;  // the statistics window when the event ran
+  bool openedOblast = false;       // the event opened the new window's oblast window
+  QPointer<QWidget> oblastWindow;  // which it left open
 } inside;
 
 // What the host does from inside a recount, as one of its events.
@@ -639,6 +641,16 @@ const Reentry kReentries[] = {
        inside.handle = plugin.Run(0, &r);
      },
      Outcome::Replaced, [](intptr_t) { EXPECT_NE(inside.handle, 0); }},
+    {"ReleaseRunAgainAndOpenItsOblastWindow",
+     [](QWidget*) {
+       plugin.Release();
+       const TContestData r = Record();
+       inside.handle = plugin.Run(0, &r);
+       Click(WindowOf(inside.handle), "RzBitBtn2");
+       inside.openedOblast = true;
+       inside.oblastWindow = ShownWindow("fmDomList");
+     },
+     Outcome::Replaced, [](intptr_t) { EXPECT_FALSE(inside.oblastWindow.isNull()); }},
 };
 
 // Posts act to run at the first event that the library dispatches.
@@ -683,6 +695,10 @@ void ExpectAfterReentry(const Reentry& c, intptr_t outer) {
       Settle(plugin, Record());
       EXPECT_TRUE(first.isNull()) << "the released one went";
       EXPECT_EQ(WindowOf(inside.handle), second);
+      if (inside.openedOblast) {
+        EXPECT_FALSE(inside.oblastWindow.isNull()) << "the old window ends only its own oblast window";
+        EXPECT_EQ(ShownWindow("fmDomList"), inside.oblastWindow.data());
+      }
       break;
     }
   }

@@ -190,8 +190,10 @@ TfmMainForm::TfmMainForm(const TContestData& data, QWidget* owner)
 }
 
 TfmMainForm::~TfmMainForm() {
-  // The oblast window goes first: it draws from this window's state.
-  delete OblastWindow.data();
+  // The oblast window goes first: it draws from this window's state. Only
+  // this window's own: after a _Release and a new _Run the library's oblast
+  // window may belong to the new statistics window.
+  for (TfmDomList* own : findChildren<TfmDomList*>(Qt::FindDirectChildrenOnly)) delete own;
   LogQuery_.Close();
   formStorage1_.SaveIfUnsaved();
 }
@@ -302,7 +304,7 @@ void TfmMainForm::closeEvent(QCloseEvent* event) {
   formStorage1_.Save();
   // FormClose: released after this event, the oblast window with it.
   if (StatWindow.data() == this) StatWindow = nullptr;
-  if (!OblastWindow.isNull()) {
+  if (!OblastWindow.isNull() && OblastWindow->parent() == this) {
     OblastWindow->close();
     OblastWindow = nullptr;
   }
