@@ -109,7 +109,7 @@ void LoggerWindow::CallEdited() {
       const TContestData record = MakeRecord(station_, &qso);
       uint8_t slot[256] = {};
       plugin_.GrabNumber(&record, slot);
-      code = GetSlot(slot);
+      code = ReadSlot(slot);
     }
     exchange_->setText(qso.call.empty() ? QString() : Q(Rst() + " " + code));
   }

@@ -221,7 +221,7 @@ int RunReplay(const Options& options) {
     const TContestData lookup = MakeRecord(station, &entered);
     uint8_t slot[256] = {};
     plugin.GrabNumber(&lookup, slot);
-    const std::string prefilled = TrimControls(GetSlot(slot));
+    const std::string prefilled = TrimControls(std::string(ReadSlot(slot)));
     if (IsRussian(qso.dxccPrefix)) {
       const std::string logged = OblastCode(qso.received);
       if (UpperAscii(prefilled) != logged) mismatches.push_back({&qso, logged, prefilled});

@@ -5,14 +5,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "domlist.h"
 #include "lifetime.h"
 #include "mainform.h"
 #include "rdxc.h"
 #include "records.h"
-
-#define RDXC_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace rdxc {
 namespace {
@@ -77,7 +76,16 @@ __attribute__((destructor)) void Unload() {
 
 using namespace rdxc;
 
-RDXC_EXPORT void _GetInfo(TPluginInfo* info) {
+// The definitions below are the header's declarations; these keep the
+// pointer types that hosts use with dlsym in step with them.
+static_assert(std::is_same_v<decltype(&_GetInfo), RdxcGetInfoFn>);
+static_assert(std::is_same_v<decltype(&_Run), RdxcRunFn>);
+static_assert(std::is_same_v<decltype(&_AddQSO), RdxcAddQsoFn>);
+static_assert(std::is_same_v<decltype(&_GetScore), RdxcGetScoreFn>);
+static_assert(std::is_same_v<decltype(&_GrabNumber), RdxcGrabNumberFn>);
+static_assert(std::is_same_v<decltype(&_Release), RdxcReleaseFn>);
+
+extern "C" void _GetInfo(TPluginInfo* info) {
   Guard(0, [&] {
     info->NameFlag = 1;
     WriteSlot(info->PluginName, "Russian DX Contest");
@@ -87,7 +95,7 @@ RDXC_EXPORT void _GetInfo(TPluginInfo* info) {
   });
 }
 
-RDXC_EXPORT intptr_t _Run(intptr_t /*ignored*/, const TContestData* data) {
+extern "C" intptr_t _Run(intptr_t /*ignored*/, const TContestData* data) {
   return Guard<intptr_t>(0, [&]() -> intptr_t {
     FlushReleases();
     if (!EnsureApplication()) return 0;
@@ -105,7 +113,7 @@ RDXC_EXPORT intptr_t _Run(intptr_t /*ignored*/, const TContestData* data) {
   });
 }
 
-RDXC_EXPORT int32_t _AddQSO(const TContestData* data) {
+extern "C" int32_t _AddQSO(const TContestData* data) {
   return Guard<int32_t>(0, [&]() -> int32_t {
     CopyRecord(CurrentQso(), *data);
     FlushReleases();
@@ -118,7 +126,7 @@ RDXC_EXPORT int32_t _AddQSO(const TContestData* data) {
   });
 }
 
-RDXC_EXPORT int32_t _GetScore(const TContestData* data) {
+extern "C" int32_t _GetScore(const TContestData* data) {
   return Guard<int32_t>(0, [&]() -> int32_t {
     CopyRecord(CurrentQso(), *data);
     FlushReleases();
@@ -127,7 +135,7 @@ RDXC_EXPORT int32_t _GetScore(const TContestData* data) {
   });
 }
 
-RDXC_EXPORT void _GrabNumber(const TContestData* data, uint8_t* slot) {
+extern "C" void _GrabNumber(const TContestData* data, uint8_t* slot) {
   Guard(0, [&] {
     CopyRecord(CurrentQso(), *data);
     FlushReleases();
@@ -136,7 +144,7 @@ RDXC_EXPORT void _GrabNumber(const TContestData* data, uint8_t* slot) {
   });
 }
 
-RDXC_EXPORT void _Release() {
+extern "C" void _Release() {
   Guard(0, [] {
     appHandle = SavedAppHandle;
     if (StatWindow.isNull()) return 0;

@@ -26,7 +26,6 @@ using rdxc::test::Cell;
 using rdxc::test::Get;
 using rdxc::test::MakeRecord;
 using rdxc::test::Plugin;
-using rdxc::test::Put;
 using rdxc::test::QsoRow;
 using rdxc::test::RunEventLoop;
 using rdxc::test::ScoreLine;

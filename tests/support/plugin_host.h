@@ -42,12 +42,8 @@ struct Plugin {
   }
 };
 
-inline void Put(uint8_t* slot, const std::string& text) {
-  slot[0] = static_cast<uint8_t>(text.size());
-  std::memcpy(slot + 1, text.data(), text.size());
-}
-
-inline std::string Get(const uint8_t* slot) { return std::string(reinterpret_cast<const char*>(slot) + 1, slot[0]); }
+// A slot's text as a std::string, for comparisons and concatenation.
+inline std::string Get(const uint8_t* slot) { return std::string(ReadSlot(slot)); }
 
 // One QSO of a log, in the host's column terms.
 struct QsoRow {
@@ -67,17 +63,17 @@ inline TContestData MakeRecord(const Station& station, const QsoRow& qso = {}) {
   TContestData record;
   std::memset(&record, 0, sizeof record);
   record.Connection = station.connection;
-  Put(record.TableName, station.table);
-  Put(record.TitleText, station.title);
-  Put(record.MyDXCCPrefix, station.myDxcc);
-  Put(record.MyContinent, station.myContinent);
-  Put(record.CallSign, qso.call);
-  Put(record.DigiBand, qso.band);
-  Put(record.QSOMode, qso.mode);
-  Put(record.Continent, qso.continent);
-  Put(record.QSOReportRecived, qso.report);
-  Put(record.MainPrefix, qso.mainPrefix);
-  Put(record.DXCCPrefix, qso.dxccPrefix);
+  WriteSlot(record.TableName, station.table);
+  WriteSlot(record.TitleText, station.title);
+  WriteSlot(record.MyDXCCPrefix, station.myDxcc);
+  WriteSlot(record.MyContinent, station.myContinent);
+  WriteSlot(record.CallSign, qso.call);
+  WriteSlot(record.DigiBand, qso.band);
+  WriteSlot(record.QSOMode, qso.mode);
+  WriteSlot(record.Continent, qso.continent);
+  WriteSlot(record.QSOReportRecived, qso.report);
+  WriteSlot(record.MainPrefix, qso.mainPrefix);
+  WriteSlot(record.DXCCPrefix, qso.dxccPrefix);
   return record;
 }
 
