@@ -14,15 +14,11 @@
 
 #include "logdb.h"
 #include "logfile.h"
+#include "logtext.h"
+#include "rdxc_names.h"
 
 namespace rdxc::host {
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 bool IsSqliteFile(const std::string& path) {
   static constexpr char kMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
@@ -64,7 +60,7 @@ QString FindLogTable(QSqlDatabase db) {
   QStringList fitting;
   for (const QString& table : tables) {
     const QSqlRecord columns = db.record(table);
-    const bool fits = std::all_of(std::begin(kPluginColumns), std::end(kPluginColumns),
+    const bool fits = std::all_of(kLogColumns.begin(), kLogColumns.end(),
                                   [&](const char* name) { return columns.indexOf(QLatin1String(name)) >= 0; });
     if (fits) fitting << table;
   }
@@ -93,7 +89,7 @@ bool ImportSqlite(const std::string& path, LoadedLog& log, std::string* fatal) {
         return false;
       }
       const QSqlRecord columns = db.record(table);
-      for (const char* name : kPluginColumns) {
+      for (const char* name : kLogColumns) {
         if (columns.indexOf(QLatin1String(name)) < 0) {
           *fatal = path + ": table \"" + table.toStdString() + "\" has no column " + name;
           return false;
@@ -165,7 +161,7 @@ bool ImportSqlite(const std::string& path, LoadedLog& log, std::string* fatal) {
 }  // namespace
 
 bool IsBandText(const std::string& band) {
-  return std::any_of(std::begin(kBandTexts), std::end(kBandTexts), [&](const char* b) { return band == b; });
+  return std::find(kBandNames.begin(), kBandNames.end(), band) != kBandNames.end();
 }
 
 bool ResolveWorked(const CountryFile& countries, HostQso& qso) {

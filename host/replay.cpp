@@ -11,6 +11,8 @@
 #include <set>
 
 #include "commands.h"
+#include "logtext.h"
+#include "rdxc_names.h"
 #include "report.h"
 #include "session.h"
 #include "statwindow.h"
@@ -18,28 +20,13 @@
 namespace rdxc::host {
 namespace {
 
-// The entities that the plug-in keys by main prefix, in its list form.
-constexpr std::string_view kMainPrefixList = ":IT9:4U1V:JW/B:TA1:Z6:";
 // Logs longer than this get a progress bar on a terminal.
 constexpr std::size_t kProgressFrom = 200;
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-std::string TrimControls(const std::string& text) {
-  std::size_t from = 0, to = text.size();
-  while (from < to && static_cast<unsigned char>(text[from]) <= 32) ++from;
-  while (to > from && static_cast<unsigned char>(text[to - 1]) <= 32) --to;
-  return text.substr(from, to - from);
-}
 
 // The oblast code the plug-in takes from an exchange: its last two
 // characters, when both are letters A to Z.
 std::string OblastCode(const std::string& exchange) {
-  const std::string text = TrimControls(UpperAscii(exchange));
+  const std::string text(TrimControls(Upper(exchange)));
   if (text.size() < 2) return {};
   const char a = text[text.size() - 2], b = text.back();
   if (a < 'A' || a > 'Z' || b < 'A' || b > 'Z') return {};
@@ -47,14 +34,15 @@ std::string OblastCode(const std::string& exchange) {
 }
 
 bool IsRussian(const std::string& dxccPrefix) {
-  const std::string prefix = TrimControls(UpperAscii(dxccPrefix));
+  const std::string upper = Upper(dxccPrefix);
+  const std::string_view prefix = TrimControls(upper);
   return prefix == "UA1" || prefix == "UA2" || prefix == "UA9";
 }
 
 bool IsMaritime(const std::string& call) { return call.find("/MM") != std::string::npos; }
 
 bool KeyedByMainPrefix(const std::string& mainPrefix) {
-  return !mainPrefix.empty() && kMainPrefixList.find(":" + mainPrefix + ":") != std::string_view::npos;
+  return !mainPrefix.empty() && kMainPrefixEntities.find(":" + mainPrefix + ":") != std::string_view::npos;
 }
 
 std::string QsoKey(const HostQso& qso) { return qso.call + '\x1f' + qso.band + '\x1f' + qso.mode; }
@@ -130,7 +118,7 @@ std::vector<MaritimeEffect> FindMaritimeEffects(const std::vector<HostQso>& qsos
     const HostQso& qso = qsos[i];
     if (!seen.insert(QsoKey(qso)).second) continue;  // a duplicate counts nothing
     if (KeyedByMainPrefix(qso.mainPrefix)) continue;
-    First& first = keys[qso.band + "|" + UpperAscii(qso.dxccPrefix) + "|"];
+    First& first = keys[qso.band + "|" + Upper(qso.dxccPrefix) + "|"];
     if (first.byLog == SIZE_MAX) first.byLog = i;
     if (callOrderBefore(i, first.byCall)) first.byCall = i;
     std::size_t& kind = IsMaritime(qso.call) ? first.maritime : first.other;
@@ -221,10 +209,10 @@ int RunReplay(const Options& options) {
     const TContestData lookup = MakeRecord(station, &entered);
     uint8_t slot[256] = {};
     plugin.GrabNumber(&lookup, slot);
-    const std::string prefilled = TrimControls(std::string(ReadSlot(slot)));
+    const std::string prefilled(TrimControls(ReadSlot(slot)));
     if (IsRussian(qso.dxccPrefix)) {
       const std::string logged = OblastCode(qso.received);
-      if (UpperAscii(prefilled) != logged) mismatches.push_back({&qso, logged, prefilled});
+      if (Upper(prefilled) != logged) mismatches.push_back({&qso, logged, prefilled});
     }
 
     const TContestData record = MakeRecord(station, &qso);
@@ -250,7 +238,7 @@ int RunReplay(const Options& options) {
     ReportError("the statistics window has no grid StringGrid1 or score line Label1");
     return kExitFailed;
   }
-  ClickButton(window, "RzBitBtn1");
+  ClickButton(window, kRecalcButtonName);
   std::vector<std::string> boxes = TakeErrorBoxes();
   for (const std::string& text : boxes) ReportError("the recount (Recalc) failed: " + text);
   const std::optional<Figures> recounted = ReadFigures(window);

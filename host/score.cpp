@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "rdxc_names.h"
 #include "report.h"
 #include "session.h"
 #include "statwindow.h"
@@ -41,7 +42,7 @@ bool WritePictures(QWidget* window, const Figures& figures, const std::string& f
   }
   written->push_back(statistics.toStdString());
 
-  if (!ClickButton(window, "RzBitBtn2")) {
+  if (!ClickButton(window, kOblastButtonName)) {
     ReportError("the statistics window has no RU Oblast button (RzBitBtn2)");
     return false;
   }

@@ -11,6 +11,7 @@
 #include "lifetime.h"
 #include "mainform.h"
 #include "rdxc.h"
+#include "rdxc_names.h"
 #include "records.h"
 
 namespace rdxc {
@@ -88,8 +89,8 @@ static_assert(std::is_same_v<decltype(&_Release), RdxcReleaseFn>);
 extern "C" void _GetInfo(TPluginInfo* info) {
   Guard(0, [&] {
     info->NameFlag = 1;
-    WriteSlot(info->PluginName, "Russian DX Contest");
-    WriteSlot(info->PluginKind, "tolmar_contest");
+    WriteSlot(info->PluginName, kPluginName);
+    WriteSlot(info->PluginKind, kPluginKind);
     info->KindFlag = 1;
     return 0;
   });

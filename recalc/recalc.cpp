@@ -14,7 +14,6 @@
 #include <cstring>
 #include <optional>
 
-#include "records.h"
 #include "text.h"
 
 namespace rdxc {
@@ -49,7 +48,7 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
 }
 
 [[noreturn]] void FieldNotFound(std::size_t column) {
-  throw RecalcError(std::string("LogQuery: Field '") + kLogColumns[column] + "' not found");
+  throw RecalcError(std::string(kFieldNotFound[0]) + kLogColumns[column] + std::string(kFieldNotFound[1]));
 }
 
 char IdentifierQuote(const QSqlDatabase& db) {
@@ -88,7 +87,7 @@ std::string_view LogRows::Text(std::size_t row, std::size_t column) const {
 }
 
 void LogRows::SortByCall() {
-  constexpr std::size_t kCall = 3;
+  constexpr auto kCall = static_cast<std::size_t>(LogColumn::CallSign);
   const auto call = [this](const Ref& ref) {
     uint64_t start = ref.start;
     for (std::size_t i = 0; i < kCall; ++i) start += ref.length[i];
@@ -251,7 +250,7 @@ uint8_t* ColumnSlot(TContestData& record, std::size_t column) {
 }
 
 void WriteColumn(TContestData& record, std::size_t column, std::string_view text) {
-  if (column == kLogColumns.size() - 1)
+  if (column == static_cast<std::size_t>(LogColumn::Continent))
     WriteSlot(ColumnSlot(record, column), UpperAscii(text));
   else
     WriteSlot(ColumnSlot(record, column), text);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "rdxc.h"
+#include "rdxc_names.h"
 #include "scoring.h"
 
 namespace rdxc {
@@ -34,11 +35,6 @@ QString ConnectionName(uint32_t connection);
 // with inner quotes doubled (back-ticks on MySQL). Whatever the bytes, the
 // result is read as exactly that table and never as query text of its own.
 QString QuoteTableName(const QSqlDatabase& db, std::string_view name);
-
-// The columns read from each row, in reading order; frozen: they are the
-// host's column names (matched without regard to letter case).
-inline constexpr std::array<const char*, 7> kLogColumns = {
-    "QSOReportRecived", "DXCCPrefix", "MainPrefix", "CallSign", "DigiBand", "QSOMode", "Continent"};
 
 // The rows of one recount, held compactly: the seven texts of every row in one
 // buffer, each cut to the 255 bytes a record slot holds.

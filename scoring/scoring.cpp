@@ -1,6 +1,5 @@
 #include "scoring.h"
 
-#include "records.h"
 #include "text.h"
 
 namespace rdxc {

@@ -9,14 +9,15 @@
 #include "multipliers.h"
 #include "register.h"
 #include "rdxc.h"
+#include "rdxc_names.h"
 #include "statistics.h"
 
 namespace rdxc {
 
-// The colon lists of the rules; frozen, the contest's own.
+// The colon lists of the points rule; frozen, the contest's own. The list of
+// the main-prefix entities is kMainPrefixEntities of rdxc_names.h.
 inline constexpr std::string_view kUA1UA2UA9List = ":UA1:UA2:UA9:";
 inline constexpr std::string_view kUA1UA2List = ":UA1:UA2:";
-inline constexpr std::string_view kMainPrefixEntities = ":IT9:4U1V:JW/B:TA1:Z6:";
 
 // Returns the points of a QSO between the own station (myDxcc, myContinent)
 // and the worked station (dxcc, continent): 10, 2, 3 or 5.

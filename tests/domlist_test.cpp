@@ -276,7 +276,7 @@ TEST_F(DomList, OpensAsASmallAlwaysOnTopWindowWithTheBandBar) {
     QAbstractButton* button = Button(window, n);
     ASSERT_NE(button, nullptr) << n;
     EXPECT_EQ(button->parentWidget(), bar);
-    EXPECT_EQ(button->text().toStdString(), BandNames[n - 1]);
+    EXPECT_EQ(button->text().toStdString(), kBandNames[n - 1]);
     EXPECT_TRUE(button->isCheckable());
     EXPECT_EQ(button->group(), group);
     EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);

@@ -313,7 +313,8 @@ TEST(CountryFile, InstalledFileGivesNoOtherEntityAMainPrefixOfTheFive) {
   for (const char* call : {"IT9AAK/0", "JW7XX", "TA2ABC", "I2ABC", "4U1UN"}) {
     SCOPED_TRACE(call);
     const Resolution r = countries->Resolve(call);
-    for (std::string_view mainPrefixEntity : kMainPrefixEntities) EXPECT_NE(r.mainPrefix, mainPrefixEntity);
+    for (std::string_view mainPrefixEntity : {"IT9", "4U1V", "JW/B", "TA1", "Z6"})
+      EXPECT_NE(r.mainPrefix, mainPrefixEntity);
   }
 }
 

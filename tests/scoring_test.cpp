@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "multipliers.h"
-#include "records.h"
+#include "rdxc.h"
 #include "scoring.h"
 #include "statistics.h"
 

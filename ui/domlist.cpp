@@ -165,7 +165,7 @@ TfmDomList::TfmDomList(TfmMainForm* owner)
   for (std::size_t k = 0; k < bandButtons_.size(); ++k) {
     auto* button = new QToolButton(Panel2);
     button->setObjectName(QStringLiteral("RzBitBtn%1").arg(k + 1));
-    button->setText(Latin1(BandNames[k]));
+    button->setText(Latin1(kBandNames[k]));
     button->setCheckable(true);
     button->setFocusPolicy(Qt::NoFocus);
     bandGroup_->addButton(button, static_cast<int>(k) + 1);
@@ -254,7 +254,7 @@ void TfmDomList::FormShow() {
 void TfmDomList::SelectBand(int n) {
   if (n >= 1 && n <= static_cast<int>(bandButtons_.size())) {
     bandButtons_[static_cast<std::size_t>(n) - 1]->setChecked(true);
-    currentBandText_ = std::string(BandNames[static_cast<std::size_t>(n) - 1]);
+    currentBandText_ = std::string(kBandNames[static_cast<std::size_t>(n) - 1]);
   }
   // Queued for the next paint: during a recount this runs once per counted
   // QSO, and the window only has to be right when the events are processed.

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "rdxc_names.h"
+
 namespace rdxc {
 
 namespace {
@@ -78,12 +80,12 @@ void FormStorage::Restore() {
   QSettings store = OpenStore();
   store.beginGroup(section_);
   QPoint at = form_->pos();
-  if (const auto left = StoredNumber(store, QStringLiteral("Left"))) at.setX(*left);
-  if (const auto top = StoredNumber(store, QStringLiteral("Top"))) at.setY(*top);
+  if (const auto left = StoredNumber(store, QLatin1String(kLeftKey))) at.setX(*left);
+  if (const auto top = StoredNumber(store, QLatin1String(kTopKey))) at.setY(*top);
   QSize size = form_->size();
   if (keepSize_) {
-    const auto width = StoredNumber(store, QStringLiteral("Width"));
-    const auto height = StoredNumber(store, QStringLiteral("Height"));
+    const auto width = StoredNumber(store, QLatin1String(kWidthKey));
+    const auto height = StoredNumber(store, QLatin1String(kHeightKey));
     if (width && height && *width > 0 && *height > 0) size = QSize(*width, *height);
   }
   // Saved while minimised or not, the window comes back in the normal state.
@@ -121,13 +123,13 @@ void FormStorage::Save() {
   QSettings store = OpenStore();
   store.beginGroup(section_);
   const QPoint at = form_->pos();
-  store.setValue(QStringLiteral("Left"), QString::number(at.x()));
-  store.setValue(QStringLiteral("Top"), QString::number(at.y()));
+  store.setValue(QLatin1String(kLeftKey), QString::number(at.x()));
+  store.setValue(QLatin1String(kTopKey), QString::number(at.y()));
   if (keepSize_) {
-    store.setValue(QStringLiteral("Width"), QString::number(form_->width()));
-    store.setValue(QStringLiteral("Height"), QString::number(form_->height()));
+    store.setValue(QLatin1String(kWidthKey), QString::number(form_->width()));
+    store.setValue(QLatin1String(kHeightKey), QString::number(form_->height()));
   } else {
-    store.setValue(QStringLiteral("WindowState"), QString::number(form_->isMinimized() ? 1 : 0));
+    store.setValue(QLatin1String(kWindowStateKey), QString::number(form_->isMinimized() ? 1 : 0));
   }
   for (auto it = values_.cbegin(); it != values_.cend(); ++it) store.setValue(it.key(), Owned(it.value()));
   store.endGroup();

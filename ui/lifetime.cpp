@@ -8,6 +8,7 @@
 
 #include "domlist.h"
 #include "mainform.h"
+#include "rdxc_names.h"
 
 namespace rdxc {
 
@@ -83,7 +84,7 @@ void DestroyAllWindows() {
 void ShowErrorBox(QWidget* parent, const QString& text) {
   // No parent: a failed save at a window's close or release must outlast the
   // window. On top, as the library's windows are, so that none covers it.
-  auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Russian DX Contest"), text, QMessageBox::Ok,
+  auto* box = new QMessageBox(QMessageBox::Critical, QString::fromLatin1(kErrorBoxTitle), text, QMessageBox::Ok,
                               nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::ApplicationModal);

@@ -273,8 +273,8 @@ std::string_view TfmMainForm::LookupOblast() const {
 void TfmMainForm::ShowDXList() {
   const std::string_view band = TrimControl(ReadSlot(CurrentQso().DigiBand));
   if (band.empty() || OblastWindow.isNull()) return;
-  for (std::size_t i = 0; i < BandNames.size(); ++i) {
-    if (BandNames[i] == band) {
+  for (std::size_t i = 0; i < kBandNames.size(); ++i) {
+    if (kBandNames[i] == band) {
       if (DeferredBand* rows = DeferredBand::For(this)) {
         rows->Note(static_cast<int>(i) + 1);
       } else {

@@ -16,15 +16,11 @@
 #include "directory.h"
 #include "formstorage.h"
 #include "rdxc.h"
+#include "rdxc_names.h"
 #include "recalc.h"
 #include "scoring.h"
 
 namespace rdxc {
-
-// The nine band texts that the windows know, in band-button order; a band's
-// position here (1..9) is its button number and its stored CurrentBand.
-inline constexpr std::array<std::string_view, 9> BandNames = {"1.8", "3.5", "7",  "10", "14",
-                                                              "18",  "21",  "24", "28"};
 
 class TfmMainForm : public QWidget {
   Q_OBJECT

@@ -19,16 +19,12 @@ namespace rdxc::host {
 // Where Debian's hamradio-files package installs the file.
 inline constexpr std::string_view kDefaultCtyPath = "/usr/share/hamradio-files/cty.dat";
 
-// The entities whose multiplier the contest counts by main prefix, as the
-// plug-in names them; a call of one of them gets the entity's prefix as its
-// main prefix.
-inline constexpr std::string_view kMainPrefixEntities[] = {"IT9", "4U1V", "JW/B", "TA1", "Z6"};
-
 // What a call sign resolves to. A maritime-mobile call ("/MM") is in no
 // entity: everything but the flag stays empty, unless cty.dat lists that very
 // call.
 //
-// The main prefix: for the entities of kMainPrefixEntities, that entity's
+// The main prefix: for the entities of kMainPrefixEntities (rdxc_names.h:
+// the plug-in counts them by main prefix), that entity's
 // prefix; for a portable call's prefix part, that part up to its last digit
 // (DL/W1AW -> "DL", KH6/W1AW -> "KH6"); otherwise the call up to and including
 // its last digit, a "/digit" suffix replacing that digit (DL1ABC -> "DL1",
