@@ -3,13 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "multipliers.h"
-#include "register.h"
-#include "rdxc.h"
+#include "qso.h"
 #include "rdxc_names.h"
+#include "register.h"
 #include "statistics.h"
 
 namespace rdxc {
@@ -30,22 +29,16 @@ std::string_view OblastCode(std::string_view upperTrimmed);
 
 class Scoring {
  public:
-  // current is the record every call reads the QSO from (CurrentQso).
-  explicit Scoring(const TContestData& current) : current_(current) {}
-
-  // Scores the QSO of the current record: -1 for a duplicate, else its points.
-  // With commit it also counts the QSO into the register, its band's row and
-  // the multiplier lists, then runs the band hook (the oblast window follows).
-  int32_t ScoreQso(bool commit);
+  // Scores qso: -1 for a duplicate, else its points. With commit it also
+  // counts the QSO into the register, its band's row and the multiplier
+  // lists. Nothing of qso is kept.
+  int32_t ScoreQso(const Qso& qso, bool commit);
 
   // Empties the register, the rows and the three key lists.
   void Clear();
   // Indexes the QSOs that a recount counted in call order, so that the host's
   // next call does not pay for it.
   void IndexQsos() const { qsoList_.Index(); }
-
-  // Called at the end of every counting call that was not a duplicate.
-  void SetCountedHook(std::function<void()> hook) { countedHook_ = std::move(hook); }
 
   const QsoRegister& QsoList() const { return qsoList_; }
   const class StatList& StatList() const { return statList_; }
@@ -54,16 +47,14 @@ class Scoring {
   const KeyList& MainPrefixKeys() const { return mainPrefixKeys_; }
 
  private:
-  void OblastStep(TStatistic& row);
-  void DxccStep(TStatistic& row);
+  void OblastStep(const Qso& qso, TStatistic& row);
+  void DxccStep(const Qso& qso, TStatistic& row);
 
-  const TContestData& current_;
   QsoRegister qsoList_;
   class StatList statList_;
   OblastKeyList oblastKeys_;
   KeyList dxccKeys_;
   KeyList mainPrefixKeys_;
-  std::function<void()> countedHook_;
 };
 
 }  // namespace rdxc

@@ -1,7 +1,7 @@
 // The oblast window, driven in-process through the statistics window that owns
 // it: real widgets on the offscreen platform, a real SQLite log on Qt's
 // default connection, and a real directory file beside this program.
-#include "domlist.h"
+#include "oblastwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +31,10 @@
 
 #include "directory.h"
 #include "formstorage.h"
-#include "lifetime.h"
-#include "mainform.h"
-#include "records.h"
+#include "rdxc.h"
+#include "releasequeue.h"
+#include "session.h"
+#include "statisticswindow.h"
 
 namespace rdxc {
 namespace {
@@ -132,26 +133,25 @@ class DomList : public ::testing::Test {
 
   void TearDown() override {
     delete main_.data();
-    StatWindow = nullptr;
-    FlushReleases();
+    releases_.Flush();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(OblastWindow.isNull());
+    EXPECT_EQ(Oblast(), nullptr);
+    open_.reset();
   }
 
   // Opens the statistics window over a log table holding rows; its showing
   // counts them.
   void OpenMain(const std::vector<QsoRow>& rows = {}) {
     CreateLog(rows);
-    TContestData data;
-    std::memset(&data, 0, sizeof data);
-    WriteSlot(data.TableName, "log");
-    WriteSlot(data.TitleText, "Test");
-    WriteSlot(data.MyContinent, "EU");
-    WriteSlot(data.MyDXCCPrefix, "DL");
-    main_ = new TfmMainForm(data);
-    main_->ShowAndRaise();
-    StatWindow = main_.data();
+    std::memset(&record_, 0, sizeof record_);
+    WriteSlot(record_.TableName, "log");
+    WriteSlot(record_.TitleText, "Test");
+    WriteSlot(record_.MyContinent, "EU");
+    WriteSlot(record_.MyDXCCPrefix, "DL");
+    open_ = std::make_unique<OpenContest>(record_, releases_);
+    main_ = open_->statisticsWindow();
+    open_->showAndRaise();
     QCoreApplication::processEvents();
     ASSERT_FALSE(ErrorBoxShown()) << "the log was not counted";
   }
@@ -164,17 +164,28 @@ class DomList : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  TfmDomList* Open(const std::vector<QsoRow>& rows = {}) {
+  OblastWindow* Open(const std::vector<QsoRow>& rows = {}) {
     OpenMain(rows);
     if (HasFatalFailure()) return nullptr;
     PressOblast();
-    EXPECT_NE(OblastWindow.data(), nullptr);
-    return OblastWindow.data();
+    EXPECT_NE(Oblast(), nullptr);
+    return Oblast();
+  }
+
+  // The contest's open oblast window, or null.
+  OblastWindow* Oblast() const { return open_ ? open_->oblastWindow() : nullptr; }
+  Contest& TheContest() { return open_->contest(); }
+
+  // The host's record, as its latest call passed it, with DigiBand band.
+  void SetBand(const char* band) {
+    TContestData record = TheContest().record();
+    WriteSlot(record.DigiBand, band);
+    TheContest().TakeRecord(record);
   }
 
   // A QSO logged by the host and counted.
   void Count(const QsoRow& qso) {
-    TContestData& current = CurrentQso();
+    TContestData current = record_;
     WriteSlot(current.CallSign, qso.call);
     WriteSlot(current.DigiBand, qso.band);
     WriteSlot(current.QSOMode, "CW");
@@ -182,7 +193,8 @@ class DomList : public ::testing::Test {
     WriteSlot(current.QSOReportRecived, qso.report);
     WriteSlot(current.MainPrefix, "UA1");
     WriteSlot(current.DXCCPrefix, "UA");
-    EXPECT_GT(main_->ScoreQso(true), 0);
+    TheContest().TakeRecord(current);
+    EXPECT_GT(TheContest().AddQso(), 0);
   }
 
   static QAbstractButton* Button(QWidget* window, int n) {
@@ -198,9 +210,12 @@ class DomList : public ::testing::Test {
     }
     return down;
   }
-  QString StoredBand() const { return main_->FormStorage1().Value(QStringLiteral("CurrentBand")); }
+  QString StoredBand() const { return main_->placement().Value(QStringLiteral("CurrentBand")); }
 
-  QPointer<TfmMainForm> main_;
+  ReleaseQueue releases_;
+  TContestData record_{};
+  std::unique_ptr<OpenContest> open_;
+  QPointer<StatisticsWindow> main_;
 };
 
 QListView* List(QWidget* window) { return window->findChild<QListView*>(QStringLiteral("LV1")); }
@@ -248,7 +263,7 @@ std::vector<QString> Texts(std::initializer_list<const char*> texts) {
 // --- The window itself --------------------------------------------------------
 
 TEST_F(DomList, OpensAsASmallAlwaysOnTopWindowWithTheBandBar) {
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->objectName(), QStringLiteral("fmDomList"));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("RU Oblast"));
@@ -303,9 +318,9 @@ TEST_F(DomList, StartsWithTenDownAndNoBand) {
   OpenMain();
   ASSERT_FALSE(HasFatalFailure());
   // Created but not shown: the state before any band has been selected.
-  TfmDomList window(main_.data());
+  OblastWindow window(main_, TheContest(), main_->placement());
   EXPECT_EQ(DownButton(&window), 4);
-  EXPECT_EQ(window.CurrentBandText(), "");
+  EXPECT_EQ(window.currentBandText(), "");
   EXPECT_FALSE(window.isVisible());
 }
 
@@ -324,7 +339,7 @@ class BarLayout : public DomList, public ::testing::WithParamInterface<BarCase> 
 
 TEST_P(BarLayout, SplitsTheBarIntoNineButtons) {
   const BarCase& c = GetParam();
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
   window->resize(c.width, 141);
   auto* bar = window->findChild<QWidget*>(QStringLiteral("Panel2"));
@@ -344,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DomList, ABarOfNoWidthMovesNoButton) {
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
   auto* bar = window->findChild<QWidget*>(QStringLiteral("Panel2"));
   std::vector<QRect> before;
@@ -356,7 +371,7 @@ TEST_F(DomList, ABarOfNoWidthMovesNoButton) {
 }
 
 TEST_F(DomList, DraggingTheSplitterResizesTheWindow) {
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
   auto* splitter = window->findChild<QWidget*>(QStringLiteral("spl1"));
   const int height = window->height();
@@ -378,7 +393,7 @@ TEST_F(DomList, DraggingTheSplitterResizesTheWindow) {
 // --- The list -----------------------------------------------------------------
 
 TEST_F(DomList, ListsEveryCaptionOfTheDirectorySorted) {
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
   std::vector<QString> captions = Captions(window);
 
@@ -412,20 +427,20 @@ TEST_F(DomList, ListsEveryCaptionOfTheDirectorySorted) {
 }
 
 TEST_F(DomList, ItemsTakeTheListsOwnLookWhileNothingIsCounted) {
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
-  ASSERT_EQ(main_->scoring().OblastKeys().size(), 0u);
+  ASSERT_EQ(TheContest().scoring().OblastKeys().size(), 0u);
   for (int row = 0; row < static_cast<int>(Captions(window).size()); ++row)
     EXPECT_EQ(LookOf(window, row), Look::Own) << row;
 }
 
 TEST_F(DomList, HighlightsTheOblastsCountedOnTheSelectedBand) {
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
 
   Count({"UA1AA", "14", "599 SP"});
   EXPECT_EQ(DownButton(window), 5) << "follows the counted QSO";
-  EXPECT_EQ(window->CurrentBandText(), "14");
+  EXPECT_EQ(window->currentBandText(), "14");
   EXPECT_EQ(RedCaptions(window), Texts({"SP", "SP"})) << "both lines with the code";
 
   Count({"UA3AA", "7", "599 ma"});
@@ -448,16 +463,16 @@ TEST_F(DomList, HighlightsTheOblastsCountedOnTheSelectedBand) {
 
 TEST_F(DomList, WithoutABandAnOblastCountedOnAnyBandIsRed) {
   // First opening: nothing stored, so "10" is down and no band is selected.
-  TfmDomList* window = Open({{"UA1AA", "14", "599 SP"}, {"UA3AA", "7", "599 MA"}, {"UA9AA", "21", "599 001"}});
+  OblastWindow* window = Open({{"UA1AA", "14", "599 SP"}, {"UA3AA", "7", "599 MA"}, {"UA9AA", "21", "599 001"}});
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(DownButton(window), 4);
-  EXPECT_EQ(window->CurrentBandText(), "");
+  EXPECT_EQ(window->currentBandText(), "");
   EXPECT_EQ(StoredBand(), QStringLiteral("0"));
   EXPECT_EQ(RedCaptions(window), Texts({"MA", "SP", "SP"}));
 }
 
 TEST_F(DomList, DrawsTheHighlightedItemsInRed) {
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
   const auto redPixels = [&] {
     const QImage image = List(window)->viewport()->grab().toImage();
@@ -476,10 +491,10 @@ TEST_F(DomList, DrawsTheHighlightedItemsInRed) {
 }
 
 TEST_F(DomList, SelectingABandRestylesEveryItem) {
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
   QSignalSpy changed(List(window)->model(), &QAbstractItemModel::dataChanged);
-  window->SelectBand(3);
+  window->selectBand(3);
   ASSERT_EQ(changed.count(), 1);
   const QList<QVariant> signal = changed.takeFirst();
   EXPECT_EQ(signal[0].value<QModelIndex>().row(), 0);
@@ -488,41 +503,41 @@ TEST_F(DomList, SelectingABandRestylesEveryItem) {
   EXPECT_TRUE(roles.contains(Qt::ForegroundRole));
   EXPECT_TRUE(roles.contains(Qt::FontRole));
 
-  window->SelectBand(0);
+  window->selectBand(0);
   EXPECT_EQ(changed.count(), 1) << "also when no button changes";
 }
 
 // --- Choosing the band --------------------------------------------------------
 
 TEST_F(DomList, ABandButtonSelectsItsBand) {
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
   Button(window, 6)->click();
   EXPECT_EQ(DownButton(window), 6);
-  EXPECT_EQ(window->CurrentBandText(), "18");
+  EXPECT_EQ(window->currentBandText(), "18");
   EXPECT_EQ(StoredBand(), QStringLiteral("6"));
 
   // A click on the one that is down keeps it down and selects its band again.
-  main_->FormStorage1().SetValue(QStringLiteral("CurrentBand"), QStringLiteral("x"));
+  main_->placement().SetValue(QStringLiteral("CurrentBand"), QStringLiteral("x"));
   Button(window, 6)->click();
   EXPECT_EQ(DownButton(window), 6);
-  EXPECT_EQ(window->CurrentBandText(), "18");
+  EXPECT_EQ(window->currentBandText(), "18");
   EXPECT_EQ(StoredBand(), QStringLiteral("6"));
 
   Button(window, 1)->click();
   EXPECT_EQ(DownButton(window), 1);
-  EXPECT_EQ(window->CurrentBandText(), "1.8");
+  EXPECT_EQ(window->currentBandText(), "1.8");
   EXPECT_EQ(StoredBand(), QStringLiteral("1"));
 }
 
 TEST_F(DomList, ANumberOutsideTheBarChangesNoButton) {
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
-  window->SelectBand(8);
+  window->selectBand(8);
   for (int n : {0, 10, -1}) {
-    window->SelectBand(n);
+    window->selectBand(n);
     EXPECT_EQ(DownButton(window), 8) << n;
-    EXPECT_EQ(window->CurrentBandText(), "24") << n;
+    EXPECT_EQ(window->currentBandText(), "24") << n;
     EXPECT_EQ(StoredBand(), QString::number(n)) << "stored all the same";
   }
 }
@@ -540,14 +555,14 @@ class QsoBand : public DomList, public ::testing::WithParamInterface<QsoBandCase
 
 TEST_P(QsoBand, TheWindowFollowsTheBandOfTheQso) {
   const QsoBandCase& c = GetParam();
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
   Button(window, 2)->click();
-  WriteSlot(CurrentQso().DigiBand, c.band);
-  main_->ShowDXList();
+  SetBand(c.band);
+  TheContest().FollowRecordBand();
   const int button = c.button == 0 ? 2 : c.button;
   EXPECT_EQ(DownButton(window), button);
-  EXPECT_EQ(window->CurrentBandText(), c.button == 0 ? "3.5" : c.text);
+  EXPECT_EQ(window->currentBandText(), c.button == 0 ? "3.5" : c.text);
   EXPECT_EQ(StoredBand(), QString::number(button));
 }
 
@@ -561,44 +576,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DomList, ARecountEndsOnTheBandOfTheLastCountedRow) {
   // In call-sign order RA1AA (7), RZ3B (21), UA1ZZ (14), UZ9 (20, no button).
-  TfmDomList* window = Open(
+  OblastWindow* window = Open(
       {{"UA1ZZ", "14", "599 SP"}, {"RA1AA", "7", "599 MA"}, {"UZ9ZZ", "20", "599 NS"}, {"RZ3B", "21", "599 AD"}});
   ASSERT_NE(window, nullptr);
   Button(window, 3)->click();
   EXPECT_EQ(RedCaptions(window), Texts({"MA"}));
 
-  WriteSlot(CurrentQso().DigiBand, "28");
-  main_->RecalcStatisticExecute();
+  SetBand("28");
+  main_->recount();
   EXPECT_EQ(DownButton(window), 5);
-  EXPECT_EQ(window->CurrentBandText(), "14");
+  EXPECT_EQ(window->currentBandText(), "14");
   EXPECT_EQ(StoredBand(), QStringLiteral("5"));
   EXPECT_EQ(RedCaptions(window), Texts({"SP", "SP"}));
-  EXPECT_EQ(ReadSlot(CurrentQso().DigiBand), "28") << "the band put back does not move the window";
+  EXPECT_EQ(ReadSlot(TheContest().record().DigiBand), "28") << "the band put back does not move the window";
 }
 
 // --- Opening and closing ------------------------------------------------------
 
 TEST_F(DomList, ReopeningSelectsTheLastBandFromMemory) {
-  QPointer<TfmDomList> first = Open();
+  QPointer<OblastWindow> first = Open();
   ASSERT_FALSE(first.isNull());
   Button(first, 7)->click();
   first->close();
-  EXPECT_TRUE(OblastWindow.isNull()) << "cleared at the close";
+  EXPECT_EQ(Oblast(), nullptr) << "cleared at the close";
   EXPECT_FALSE(first->isVisible()) << "hidden at once";
   QCoreApplication::processEvents();
   EXPECT_TRUE(first.isNull()) << "destroyed once the close was handled";
 
   PressOblast();
-  TfmDomList* second = OblastWindow.data();
+  OblastWindow* second = Oblast();
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(DownButton(second), 7);
-  EXPECT_EQ(second->CurrentBandText(), "21");
+  EXPECT_EQ(second->currentBandText(), "21");
   EXPECT_FALSE(Store().contains(QStringLiteral("TfmMainForm/CurrentBand")))
       << "the band is kept in memory until the statistics window saves";
 }
 
 TEST_F(DomList, AShowingWithNothingStoredForgetsTheBandInMemory) {
-  QPointer<TfmDomList> first = Open();
+  QPointer<OblastWindow> first = Open();
   ASSERT_FALSE(first.isNull());
   Button(first, 6)->click();
   ASSERT_EQ(StoredBand(), QStringLiteral("6"));
@@ -608,30 +623,30 @@ TEST_F(DomList, AShowingWithNothingStoredForgetsTheBandInMemory) {
 
   // Every showing restores the stored values; with none stored the band is 0.
   main_->hide();
-  main_->ShowAndRaise();
+  main_->showAndRaise();
   QCoreApplication::processEvents();
   EXPECT_EQ(StoredBand(), QStringLiteral("0"));
   PressOblast();
-  ASSERT_NE(OblastWindow.data(), nullptr);
-  EXPECT_EQ(DownButton(OblastWindow.data()), 4);
-  EXPECT_EQ(OblastWindow->CurrentBandText(), "");
+  ASSERT_NE(Oblast(), nullptr);
+  EXPECT_EQ(DownButton(Oblast()), 4);
+  EXPECT_EQ(Oblast()->currentBandText(), "");
 }
 
 TEST_F(DomList, ASecondPressLeavesTheOpenWindowAsItIs) {
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
   Button(window, 8)->click();
-  main_->FormStorage1().SetValue(QStringLiteral("CurrentBand"), QStringLiteral("2"));
+  main_->placement().SetValue(QStringLiteral("CurrentBand"), QStringLiteral("2"));
   PressOblast();
-  EXPECT_EQ(OblastWindow.data(), window);
-  EXPECT_EQ(main_->findChildren<TfmDomList*>().size(), 1);
+  EXPECT_EQ(Oblast(), window);
+  EXPECT_EQ(main_->findChildren<OblastWindow*>().size(), 1);
   EXPECT_EQ(DownButton(window), 8) << "not shown again";
 
   window->showMinimized();
   QCoreApplication::processEvents();
   PressOblast();
-  EXPECT_EQ(OblastWindow.data(), window);
-  EXPECT_EQ(main_->findChildren<TfmDomList*>().size(), 1);
+  EXPECT_EQ(Oblast(), window);
+  EXPECT_EQ(main_->findChildren<OblastWindow*>().size(), 1);
   EXPECT_TRUE(window->isMinimized()) << "not brought forward";
   EXPECT_EQ(DownButton(window), 8);
 }
@@ -654,10 +669,10 @@ TEST_P(StoredCurrentBand, OpensOnTheStoredBand) {
     QSettings store = Store();
     store.setValue(QStringLiteral("TfmMainForm/CurrentBand"), QString::fromLatin1(c.stored));
   }
-  TfmDomList* window = Open();
+  OblastWindow* window = Open();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(DownButton(window), c.button);
-  EXPECT_EQ(window->CurrentBandText(), c.text);
+  EXPECT_EQ(window->currentBandText(), c.text);
   EXPECT_EQ(StoredBand(), QString::fromLatin1(c.storedAfter));
 }
 
@@ -670,7 +685,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StoredBandCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DomList, KeepsItsPlacementInItsOwnGroup) {
-  QPointer<TfmDomList> window = Open();
+  QPointer<OblastWindow> window = Open();
   ASSERT_FALSE(window.isNull());
   window->move(120, 90);
   window->resize(400, 250);
@@ -688,20 +703,19 @@ TEST_F(DomList, KeepsItsPlacementInItsOwnGroup) {
   ASSERT_TRUE(window.isNull());
 
   PressOblast();
-  ASSERT_NE(OblastWindow.data(), nullptr);
-  EXPECT_EQ(OblastWindow->pos(), at);
-  EXPECT_EQ(OblastWindow->size(), QSize(400, 250));
-  EXPECT_EQ(OblastWindow->findChild<QWidget*>(QStringLiteral("Panel2"))->width(), 400);
+  ASSERT_NE(Oblast(), nullptr);
+  EXPECT_EQ(Oblast()->pos(), at);
+  EXPECT_EQ(Oblast()->size(), QSize(400, 250));
+  EXPECT_EQ(Oblast()->findChild<QWidget*>(QStringLiteral("Panel2"))->width(), 400);
 }
 
 TEST_F(DomList, EndsWithItsOwnerAndSavesItsPlacement) {
-  QPointer<TfmDomList> window = Open();
+  QPointer<OblastWindow> window = Open();
   ASSERT_FALSE(window.isNull());
   window->resize(350, 160);
   delete main_.data();
-  StatWindow = nullptr;
   EXPECT_TRUE(window.isNull());
-  EXPECT_TRUE(OblastWindow.isNull());
+  EXPECT_EQ(Oblast(), nullptr);
   EXPECT_EQ(Store().value(QStringLiteral("TfmDomList/Width")).toString(), QStringLiteral("350"));
 }
 
