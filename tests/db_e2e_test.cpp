@@ -18,7 +18,8 @@
 #include <memory>
 
 #include "support/db_host.h"
-#include "support/plugin_host.h"
+#include "support/loaded_plugin.h"
+#include "support/test_main.h"
 #include "support/window_probe.h"
 
 namespace {
@@ -32,6 +33,7 @@ using rdxc::test::GridLines;
 using rdxc::test::MakeRecord;
 using rdxc::test::PgServer;
 using rdxc::test::Plugin;
+using rdxc::test::plugin;
 using rdxc::test::QsoRow;
 using rdxc::test::Quoted;
 using rdxc::test::RunEventLoop;
@@ -39,10 +41,18 @@ using rdxc::test::ScoreLine;
 using rdxc::test::Station;
 using rdxc::test::TakeErrorBoxes;
 using rdxc::test::WindowOf;
+using rdxc::test::WorkDir;
 
-QTemporaryDir* workDir = nullptr;
-Plugin plugin;
-std::optional<PgServer> pgServer;
+// The server that tests/pg/with_postgres.sh started for this run, if any.
+const std::optional<PgServer> pgServer = PgServer::FromEnvironment();
+
+class NameTheServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (pgServer) std::cout << "PostgreSQL on " << pgServer->host.toStdString() << ", collation " << pgServer->collation << "\n";
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kNameTheServer = ::testing::AddGlobalTestEnvironment(new NameTheServer);
 
 const std::vector<std::string> kHostColumns = {"CallSign",         "DigiBand",   "QSOMode",   "Continent",
                                                "QSOReportRecived", "MainPrefix", "DXCCPrefix"};
@@ -85,7 +95,7 @@ class HostLog {
   HostLog(Driver driver, uint32_t connection, const std::string& tag) : driver_(driver), connection_(connection) {
     name_ = connection == 0 ? QString::fromLatin1(QSqlDatabase::defaultConnection) : QString::number(connection);
     if (driver == Driver::SQLite) {
-      path_ = workDir->filePath(QString::fromStdString(tag) + QStringLiteral(".sqlite"));
+      path_ = WorkDir().filePath(QString::fromStdString(tag) + QStringLiteral(".sqlite"));
       QFile::remove(path_);
     } else {
       // A fresh schema per test; the admin connection also takes the
@@ -769,16 +779,3 @@ INSTANTIATE_TEST_SUITE_P(PostgreSQLAndSQLite, BothDrivers,
                          [](const ::testing::TestParamInfo<Precision>& info) { return std::string(info.param.name); });
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir dir;
-  workDir = &dir;
-  qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  pgServer = PgServer::FromEnvironment();
-  if (pgServer) std::cout << "PostgreSQL on " << pgServer->host.toStdString() << ", collation " << pgServer->collation << "\n";
-  plugin = Plugin::Load(RDXC_LIBRARY);
-  return RUN_ALL_TESTS();
-}

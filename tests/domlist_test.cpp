@@ -35,6 +35,7 @@
 #include "releasequeue.h"
 #include "session.h"
 #include "statisticswindow.h"
+#include "support/test_main.h"
 
 namespace rdxc {
 namespace {
@@ -62,16 +63,11 @@ struct QsoRow {
   std::string call, band, report;
 };
 
-class QtEnvironment : public ::testing::Environment {
+// The directory beside this program and the log on Qt's default connection,
+// in the program's own folder.
+class LogAndDirectory : public ::testing::Environment {
  public:
   void SetUp() override {
-    settingsHome_ = std::make_unique<QTemporaryDir>();
-    ASSERT_TRUE(settingsHome_->isValid());
-    // Before the application exists, so QSettings never sees the real home.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome_->path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-
     const QString path = QString::fromStdString(HostDirectoryPath());
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     QSaveFile file(path);
@@ -80,25 +76,16 @@ class QtEnvironment : public ::testing::Environment {
     ASSERT_TRUE(file.commit());
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(settingsHome_->filePath(QStringLiteral("log.sqlite")));
+    db.setDatabaseName(test::WorkDir().filePath(QStringLiteral("log.sqlite")));
     ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
   }
   void TearDown() override {
     QSqlDatabase::database().close();
     QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-    app_.reset();
-    settingsHome_.reset();
   }
-
- private:
-  int argc_ = 1;
-  char name_[13] = "domlist_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QTemporaryDir> settingsHome_;
-  std::unique_ptr<QApplication> app_;
 };
 
-[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new LogAndDirectory);
 
 QSettings Store() { return QSettings(QSettings::IniFormat, QSettings::UserScope, HostProgramName()); }
 

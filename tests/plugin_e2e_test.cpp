@@ -19,13 +19,16 @@
 
 #include <cstring>
 
-#include "support/plugin_host.h"
+#include "support/loaded_plugin.h"
+#include "support/test_main.h"
 #include "support/window_probe.h"
 
 using rdxc::test::Cell;
 using rdxc::test::Get;
 using rdxc::test::MakeRecord;
 using rdxc::test::Plugin;
+using rdxc::test::plugin;
+using rdxc::test::WorkDir;
 using rdxc::test::QsoRow;
 using rdxc::test::RunEventLoop;
 using rdxc::test::ScoreLine;
@@ -35,8 +38,6 @@ using rdxc::test::WindowOf;
 
 namespace {
 
-QTemporaryDir* workDir = nullptr;
-Plugin plugin;
 
 std::vector<std::string> GridRow(QWidget* window, int row) { return rdxc::test::Grid(window)[row]; }
 
@@ -63,7 +64,7 @@ class PluginE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    db_.setDatabaseName(workDir->filePath(QStringLiteral("log.sqlite")));
+    db_.setDatabaseName(WorkDir().filePath(QStringLiteral("log.sqlite")));
     ASSERT_TRUE(db_.open());
     rdxc::test::CreateLog(db_, "log", kSmallLog);
   }
@@ -449,14 +450,3 @@ TEST_F(PluginE2E, OblastWindowFollowsCountedQsos) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir dir;
-  workDir = &dir;
-  qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  plugin = Plugin::Load(RDXC_LIBRARY);
-  return RUN_ALL_TESTS();
-}

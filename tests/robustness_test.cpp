@@ -24,13 +24,13 @@
 #include <functional>
 #include <random>
 
-#include "support/robust_host.h"
+#include "support/loaded_plugin.h"
+#include "support/test_main.h"
+#include "support/window_probe.h"
 
 namespace rdxc::test {
 namespace {
 
-QTemporaryDir* workDir = nullptr;
-Plugin plugin;
 
 // Counted from the log: 40 points, 3 oblasts, 6 DXCC.
 const std::vector<QsoRow> kLog = {
@@ -108,7 +108,7 @@ class Robustness : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    db_.setDatabaseName(workDir->filePath(QStringLiteral("log.sqlite")));
+    db_.setDatabaseName(WorkDir().filePath(QStringLiteral("log.sqlite")));
     ASSERT_TRUE(db_.open());
     CreateLog(db_, "log", kLog);
     CreateLog(db_, "other", kOther);
@@ -792,14 +792,3 @@ TEST_F(Robustness, ARecalcClickInsideTheFirstShowingRunsThrough) {
 
 }  // namespace
 }  // namespace rdxc::test
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir dir;
-  rdxc::test::workDir = &dir;
-  qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  rdxc::test::plugin = rdxc::test::Plugin::Load(RDXC_LIBRARY);
-  return RUN_ALL_TESTS();
-}
