@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace rdxc::test {
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
   if (applicationKind != "none" && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir dir;
+  if (!dir.isValid()) {
+    std::fprintf(stderr, "cannot make the program's temporary folder: %s\n", qPrintable(dir.errorString()));
+    return 1;
+  }
   rdxc::test::workDir = &dir;
   // Before any application exists, so that QSettings never sees the real home.
   qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
