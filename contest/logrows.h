@@ -28,7 +28,6 @@ class LogRows {
   bool empty() const { return refs_.empty(); }
   // Returns row i as views of the buffer, valid until the next Add.
   LogRow Row(std::size_t i) const;
-  std::string_view Text(std::size_t row, LogColumn column) const { return Column(Row(row), column); }
   // Asks for row i's bytes ahead of their use: in call order the rows lie
   // scattered over the buffer.
   void Prefetch(std::size_t i) const { __builtin_prefetch(buffer_.data() + refs_[i].start); }

@@ -70,7 +70,6 @@ bool Session::EnsureApplication() {
 intptr_t Session::Run(const TContestData& record) {
   releases_.Flush();
   if (!EnsureApplication()) return 0;
-  savedAppHandle_ = appHandle_;
   if (!open_) {
     open_ = std::make_unique<OpenContest>(record, releases_);
     QObject::connect(open_.get(), &OpenContest::ended, open_.get(), [this](OpenContest* contest) { ended(contest); });
@@ -109,7 +108,6 @@ void Session::GrabNumber(const TContestData& record, uint8_t* slot) {
 }
 
 void Session::Release() {
-  appHandle_ = savedAppHandle_;
   if (!open_) return;
   open_->closeOblastWindow();
   QWidget* window = open_->statisticsWindow();

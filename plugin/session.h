@@ -1,9 +1,10 @@
 // The plug-in's session: what the six entry points work on. It holds at most
 // one open contest (the contest object, the query over the host's log, the
-// statistics window and, while open, its oblast window), the contests
-// released but not yet deleted, and the application-level handle that _Run
-// saves and _Release gives back. The windows are wired to each other and to
-// their contest here, in OpenContest, and nowhere else.
+// statistics window and, while open, its oblast window) and the contests
+// released but not yet deleted. Qt has no application-level window handle to
+// save at _Run and give back at _Release, so there is none here. The windows
+// are wired to each other and to their contest here, in OpenContest, and
+// nowhere else.
 #pragma once
 
 #include <QApplication>
@@ -85,10 +86,6 @@ class Session {
 
   std::unique_ptr<OpenContest> open_;
   ReleaseQueue releases_;
-  // The application-level handle under which the library's windowing layer
-  // places its windows; _Run saves it, _Release gives it back.
-  intptr_t appHandle_ = 0;
-  intptr_t savedAppHandle_ = 0;
   // A QApplication the library made because the host had none; it goes when
   // the library is unloaded, or a reload would take it for the host's.
   QApplication* ownApplication_ = nullptr;
