@@ -171,7 +171,7 @@ struct Model {
   bool open = false;
   intptr_t handle = 0;
   uint32_t connection = 0;
-  TContestData current{};  // CurrentQso, as the library must hold it
+  TContestData current{};  // the contest's copy of the host's record, as the library must hold it
   std::set<std::tuple<std::string, std::string, std::string>> worked;
   std::vector<BandRow> rows;
   std::set<std::string> oblastKeys, dxccKeys, mainPrefixKeys;  // letters folded
@@ -232,7 +232,7 @@ void ModelShowStatistics() {
                 std::to_string(total[3]) + ")=" + std::to_string(total[1] * (total[2] + total[3]));
 }
 
-// The recount of the table that CurrentQso names; false when it must fail.
+// The recount of the table that the current record names; false when it must fail.
 // SQLite reads a quoted table name with ASCII letters folded.
 bool ModelRecount() {
   const std::string band = Get(model.current.DigiBand);

@@ -67,10 +67,10 @@ class BottomSplitter : public QFrame {
 
 }  // namespace
 
-// The items of the list (LV1): the directory's captions in the order of the system
-// locale, letter case significant. The colour and weight of an item are
-// worked out each time the view asks for them, so the highlighting always
-// matches the oblast keys as they are at that drawing.
+// The items of the list (LV1): the directory's captions in the order of the
+// system locale, letter case significant. The colour and weight of an item
+// are worked out each time the view asks for them, so the highlighting
+// always matches the oblast keys as they are at that drawing.
 class OblastItems : public QAbstractListModel {
  public:
   OblastItems(std::vector<std::string> captions, const OblastKeyList& keys, const std::string& bandText,
