@@ -50,17 +50,8 @@ inline std::vector<QVariant> Values(const QsoRow& row) {
   return values;
 }
 
-// The log of the plug-in's own end-to-end tests, with its figures (own
-// station DL in EU).
-inline const std::vector<QsoRow> kGoodLog = {
-    {"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A", "UA1"},  // 10, oblast MA, DXCC UA1
-    {"DL1XX", "14", "CW", "eu", "599 001", "DL1", "DL"},    // 2, DXCC DL
-    {"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A", "UA1"},  // duplicate
-    {"UA3ABC", "7", "CW", "EU", "599 MA", "UA3A", "UA1"},   // 10, MA on 7, UA1 on 7
-    {"W1AW", "21", "CW", "NA", "599 005", "W1", "K"},       // 5, DXCC K
-    {"UA9CX", "10", "CW", "AS", "599 SV", "UA9C", "UA9"},   // 10, band without a grid line
-    {"F5AB", "14", "PH", "EU", "59 003", "F5", "F"},        // 3, DXCC F
-};
+// The log of the plug-in's own end-to-end tests, and its figures.
+inline const std::vector<QsoRow>& kGoodLog = kSmallLog;
 inline const GridLines kGoodGrid = {
     {"Band", "QSOs", "Points", "RU Oblast", "DXCC"},
     {"160", "", "", "", ""},

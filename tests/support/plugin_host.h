@@ -77,6 +77,19 @@ inline TContestData MakeRecord(const Station& station, const QsoRow& qso = {}) {
   return record;
 }
 
+// The small log of the end-to-end tests. Own station DL in EU, it counts
+// 40 points, 3 oblasts and 6 DXCC: "Score: 40*(3+6)=360".
+inline const std::vector<QsoRow> kSmallLog = {
+    // call, band, mode, continent, report, main prefix, DXCC prefix
+    {"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A", "UA1"},  // 10, oblast MA, DXCC UA1
+    {"DL1XX", "14", "CW", "eu", "599 001", "DL1", "DL"},    // 2, DXCC DL
+    {"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A", "UA1"},  // duplicate
+    {"UA3ABC", "7", "CW", "EU", "599 MA", "UA3A", "UA1"},   // 10, MA on 7, UA1 on 7
+    {"W1AW", "21", "CW", "NA", "599 005", "W1", "K"},       // 5, DXCC K
+    {"UA9CX", "10", "CW", "AS", "599 SV", "UA9C", "UA9"},   // 10, band without a grid line
+    {"F5AB", "14", "PH", "EU", "59 003", "F5", "F"},        // 3, DXCC F
+};
+
 inline QString QuoteIdentifier(const std::string& name) {
   QString text = QString::fromStdString(name);
   text.replace(QLatin1Char('"'), QStringLiteral("\"\""));

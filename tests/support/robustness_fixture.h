@@ -35,12 +35,7 @@ namespace rdxc::test {
 
 
 // Counted from the log: 40 points, 3 oblasts, 6 DXCC.
-inline const std::vector<QsoRow> kLog = {
-    {"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A", "UA1"}, {"DL1XX", "14", "CW", "eu", "599 001", "DL1", "DL"},
-    {"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A", "UA1"}, {"UA3ABC", "7", "CW", "EU", "599 MA", "UA3A", "UA1"},
-    {"W1AW", "21", "CW", "NA", "599 005", "W1", "K"},      {"UA9CX", "10", "CW", "AS", "599 SV", "UA9C", "UA9"},
-    {"F5AB", "14", "PH", "EU", "59 003", "F5", "F"},
-};
+inline const std::vector<QsoRow>& kLog = kSmallLog;
 inline const char* const kLogTotal = "6";
 inline const char* const kLogScore = "Score: 40*(3+6)=360";
 // A second table: one QSO on 28.
