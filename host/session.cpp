@@ -123,13 +123,14 @@ bool Session::PrepareDatabase(Table table) {
 bool Session::StoreHeaders(const LoadedLog& log, std::string* error) {
   // The table keeps one value a name: a line that repeats (ADDRESS) is kept a line each.
   std::vector<std::pair<std::string, std::string>> joined;
-  for (const auto& [name, value] : log.headers) {
+  for (const auto& header : log.headers) {
+    const std::string& name = header.first;
     if (name == "CALLSIGN" || name == "CLAIMED-SCORE" || name == "SOURCE") continue;
     auto same = std::find_if(joined.begin(), joined.end(), [&](const auto& kept) { return kept.first == name; });
     if (same == joined.end())
-      joined.emplace_back(name, value);
+      joined.push_back(header);
     else
-      same->second += "\n" + value;
+      same->second += "\n" + header.second;
   }
   for (const auto& [name, value] : joined)
     if (!db_.SetHeader(name, value, error)) return false;

@@ -28,12 +28,18 @@ struct HelpCase {
 };
 
 const HelpCase kHelpCases[] = {
-    {"score", {"usage: rdxc-host score LOG", "--png <DIR>", "--json", "--qsos <FORMAT>", "--db <FILE>", "  1  no log"},
+    {"score",
+     {"usage: rdxc-host score LOG", "--png <DIR>", "--json", "--qsos <FORMAT>", "--db <FILE>", "  1  no log"},
      {"--header", "--output", "  3  ", "  4  "}},
-    {"check", {"usage: rdxc-host check LOG", "--json", "--qsos <FORMAT>", "FILE:LINE: warning|error", "  4  the log is scored and has findings of severity error"},
+    {"check",
+     {"usage: rdxc-host check LOG", "--json", "--qsos <FORMAT>", "FILE:LINE: warning|error",
+      "  4  the log is scored and has findings of severity error"},
      {"--png", "--header"}},
-    {"replay", {"usage: rdxc-host replay LOG", "--json", "  3  replay and recount disagree"}, {"--png", "--header", "  4  "}},
-    {"cabrillo", {"usage: rdxc-host cabrillo LOG", "-o, --output <FILE>", "--header <TAG: VALUE>", "CONTEST: RDXC"},
+    {"replay",
+     {"usage: rdxc-host replay LOG", "--json", "  3  replay and recount disagree"},
+     {"--png", "--header", "  4  "}},
+    {"cabrillo",
+     {"usage: rdxc-host cabrillo LOG", "-o, --output <FILE>", "--header <TAG: VALUE>", "CONTEST: RDXC"},
      {"--png", "--json", "--qsos"}},
     {"gui", {"usage: rdxc-host gui [LOG]", "--my-call <CALL>", "  1  no display"}, {"--png", "--json", "--header"}},
 };
@@ -47,8 +53,10 @@ TEST_P(HelpTest, EachCommandTellsItsOwnOptionsAndExitCodes) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
   EXPECT_TRUE(help.out.contains(QStringLiteral("Exit codes:"))) << help.out.toStdString();
-  for (const char* part : c.has) EXPECT_TRUE(help.out.contains(QLatin1String(part))) << part << "\n" << help.out.toStdString();
-  for (const char* part : c.hasNot) EXPECT_FALSE(help.out.contains(QLatin1String(part))) << part << "\n" << help.out.toStdString();
+  for (const char* part : c.has)
+    EXPECT_TRUE(help.out.contains(QLatin1String(part))) << part << "\n" << help.out.toStdString();
+  for (const char* part : c.hasNot)
+    EXPECT_FALSE(help.out.contains(QLatin1String(part))) << part << "\n" << help.out.toStdString();
   // The same from "help COMMAND", "-h", and with a LOG given.
   EXPECT_EQ(Host({QStringLiteral("help"), command}).out, help.out);
   EXPECT_EQ(Host({command, QStringLiteral("-h")}).out, help.out);
