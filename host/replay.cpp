@@ -209,6 +209,7 @@ int RunReplay(const Options& options) {
 
   std::vector<Duplicate> duplicates;
   std::vector<Mismatch> mismatches;
+  std::size_t russianQsos = 0;
   std::vector<ScoreMismatch> scoreMismatches;
   std::map<std::string, int> firstLines;
   long long pointsSum = 0;
@@ -223,6 +224,7 @@ int RunReplay(const Options& options) {
     plugin.GrabNumber(&lookup, slot);
     const std::string prefilled = TrimControls(GetSlot(slot));
     if (IsRussian(qso.dxccPrefix)) {
+      ++russianQsos;
       const std::string logged = OblastCode(qso.received);
       if (UpperAscii(prefilled) != logged) mismatches.push_back({&qso, logged, prefilled});
     }
@@ -287,6 +289,7 @@ int RunReplay(const Options& options) {
       exchanges.append(item);
     }
     object[QStringLiteral("exchange_mismatches")] = exchanges;
+    object[QStringLiteral("russian_qsos")] = static_cast<qint64>(russianQsos);
     QJsonArray trials;
     for (const ScoreMismatch& m : scoreMismatches) {
       QJsonObject item = QsoJson(*m.qso);
