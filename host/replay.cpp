@@ -141,6 +141,7 @@ std::optional<ReplayResult> ComputeReplay(Session& session) {
     plugin.GrabNumber(&lookup, slot);
     const std::string prefilled(TrimControls(ReadSlot(slot)));
     if (IsRussian(qso.dxccPrefix)) {
+      ++result.russianQsos;
       const std::string logged = OblastCode(qso.received);
       if (Upper(prefilled) != logged) result.mismatches.push_back({&qso, logged, prefilled});
     }
