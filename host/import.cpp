@@ -36,6 +36,9 @@ void ImportText(const LogFile& file, const CountryFile& countries, LoadedLog& lo
   log.format = file.format;
   log.myCall = file.myCall;
   log.claimedScore = file.claimedScore;
+  log.claimedText = file.claimedText;
+  log.claimedLine = file.claimedLine;
+  log.headers = file.headers;
   log.errors = file.errors;
   for (const LogQso& read : file.qsos) {
     HostQso qso;
@@ -48,7 +51,9 @@ void ImportText(const LogFile& file, const CountryFile& countries, LoadedLog& lo
     qso.mode = read.mode;
     qso.sent = read.sentExchange;
     qso.received = read.receivedExchange;
-    if (!ResolveWorked(countries, qso))
+    qso.ownCall = read.ownCall;
+    qso.inNoEntity = !ResolveWorked(countries, qso);
+    if (qso.inNoEntity)
       log.warnings.push_back(log.path + ":" + std::to_string(read.line) + ": unknown call '" + read.call +
                              "': no entity in cty.dat, scored with an empty DXCC prefix");
     log.qsos.push_back(std::move(qso));
@@ -101,14 +106,22 @@ bool ImportSqlite(const std::string& path, LoadedLog& log, std::string* fatal) {
       }
       if (db.tables().contains(QStringLiteral("header"), Qt::CaseInsensitive)) {
         QSqlQuery header(db);
-        if (header.exec(QStringLiteral("SELECT Name, Value FROM header"))) {
+        // In the order written, where the table has a rowid to say it.
+        if (header.exec(QStringLiteral("SELECT Name, Value FROM header ORDER BY rowid")) ||
+            header.exec(QStringLiteral("SELECT Name, Value FROM header"))) {
           while (header.next()) {
             const QString name = header.value(0).toString().toUpper();
             const QString value = header.value(1).toString().trimmed();
-            if (name == QLatin1String("CALLSIGN")) log.myCall = Upper(value.toStdString());
-            bool number = false;
-            const long long claimed = value.toLongLong(&number);
-            if (name == QLatin1String("CLAIMED-SCORE") && number) log.claimedScore = claimed;
+            if (name == QLatin1String("CALLSIGN")) {
+              log.myCall = Upper(value.toStdString());
+            } else if (name == QLatin1String("CLAIMED-SCORE")) {
+              log.claimedText = value.toStdString();
+              log.claimedScore = ParseClaimedScore(log.claimedText);
+            } else if (name != QLatin1String("SOURCE")) {
+              // A header line that appears more than once (ADDRESS) is kept as one value, a line each.
+              for (const QString& line : value.split(QLatin1Char('\n')))
+                log.headers.emplace_back(name.toStdString(), line.toStdString());
+            }
           }
         }
       }
@@ -150,7 +163,8 @@ bool ImportSqlite(const std::string& path, LoadedLog& log, std::string* fatal) {
           log.errors.push_back(where + "unknown band '" + qso.band + "' (DigiBand must be one of 1.8 3.5 7 10 14 18 21 24 28)");
           continue;
         }
-        if (qso.dxccPrefix.empty() && qso.call.find("/MM") == std::string::npos)
+        qso.inNoEntity = qso.dxccPrefix.empty() && qso.call.find("/MM") == std::string::npos;
+        if (qso.inNoEntity)
           log.warnings.push_back(where + "'" + qso.call + "' has no DXCC prefix");
         log.qsos.push_back(std::move(qso));
       }

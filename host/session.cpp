@@ -1,16 +1,20 @@
 #include "session.h"
 
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
+#include "logtext.h"
 #include "statwindow.h"
 
 namespace rdxc::host {
 
-void ReportError(const std::string& text) { std::cerr << "rdxc-host: " << text << '\n'; }
-void ReportWarning(const std::string& text) { std::cerr << "rdxc-host: warning: " << text << '\n'; }
+void ReportError(const std::string& text) { std::cerr << "rdxc-host: " << Printable(text) << '\n'; }
+void ReportWarning(const std::string& text) { std::cerr << "rdxc-host: warning: " << Printable(text) << '\n'; }
 
 Session::~Session() {
   Close();
@@ -53,6 +57,10 @@ bool Session::Prepare(Table table) {
     return false;
   }
   if (log_ && log_->claimedScore && !db_.SetHeader("CLAIMED-SCORE", std::to_string(*log_->claimedScore), &error)) {
+    ReportError(error);
+    return false;
+  }
+  if (log_ && !StoreHeaders(*log_, &error)) {
     ReportError(error);
     return false;
   }
@@ -112,8 +120,41 @@ bool Session::PrepareDatabase(Table table) {
   return true;
 }
 
-QWidget* Session::Open() {
-  const TContestData record = MakeRecord(station_);
+bool Session::StoreHeaders(const LoadedLog& log, std::string* error) {
+  // The table keeps one value a name: a line that repeats (ADDRESS) is kept a line each.
+  std::vector<std::pair<std::string, std::string>> joined;
+  for (const auto& header : log.headers) {
+    const std::string& name = header.first;
+    if (name == "CALLSIGN" || name == "CLAIMED-SCORE" || name == "SOURCE") continue;
+    auto same = std::find_if(joined.begin(), joined.end(), [&](const auto& kept) { return kept.first == name; });
+    if (same == joined.end())
+      joined.push_back(header);
+    else
+      same->second += "\n" + header.second;
+  }
+  for (const auto& [name, value] : joined)
+    if (!db_.SetHeader(name, value, error)) return false;
+  return true;
+}
+
+QWidget* Session::Open() { return OpenOn(station_.table); }
+
+QWidget* Session::OpenOnEmptyTable() {
+  // A temporary table lives in the connection only: a kept log file is not
+  // changed, and the plug-in reads it through the same connection.
+  QSqlQuery query(db_.db());
+  if (!query.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QLatin1String(kEmptyTable))) ||
+      !query.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM log WHERE 0").arg(QLatin1String(kEmptyTable)))) {
+    ReportError("cannot make an empty log table: " + query.lastError().text().toStdString());
+    return nullptr;
+  }
+  return OpenOn(kEmptyTable);
+}
+
+QWidget* Session::OpenOn(const std::string& table) {
+  Station station = station_;
+  station.table = table;
+  const TContestData record = MakeRecord(station);
   const intptr_t handle = plugin_->Run(0, &record);
   open_ = true;
   QWidget* window = FindWindow(handle);

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/host_process.h"
+
 namespace {
 
 const QString kHost = QStringLiteral(RDXC_HOST);
@@ -30,12 +32,7 @@ const QString kRealLogs = QStringLiteral(RDXC_REAL_LOGS);
 const QString kSampleLog = QStringLiteral(RDXC_SAMPLE_LOG);
 const QString kInstalledCty = QStringLiteral("/usr/share/hamradio-files/cty.dat");
 
-struct HostRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-  QJsonObject json;
-};
+using rdxc::test::HostRun;
 
 // One band line of the statistics window; band "Total" for the total line.
 struct Line {
@@ -82,48 +79,13 @@ bool Contains(const QJsonArray& texts, const std::string& part) {
   return false;
 }
 
-class HostTest : public ::testing::Test {
+class HostTest : public rdxc::test::HostProcessTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    for (const char* folder : {"cwd", "tmp", "config", "runtime"}) ASSERT_TRUE(QDir(dir_.path()).mkpath(folder));
-    QFile::setPermissions(Path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  }
-
-  QString Path(const QString& name) const { return dir_.filePath(name); }
-
   // Runs rdxc-host headless in a folder of its own, its temporary files and
   // settings kept inside this test's folder.
   HostRun Host(const QStringList& arguments) const {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("TMPDIR"), Path(QStringLiteral("tmp")));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(Path(QStringLiteral("cwd")));
-    process.start(kHost, arguments);
-    HostRun run;
-    if (!process.waitForStarted(-1) || !process.waitForFinished(-1)) {
-      run.err = process.errorString();
-      return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    if (arguments.contains(QStringLiteral("--json"))) {
-      QJsonParseError error;
-      const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
-      EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString() << run.err.toStdString();
-      run.json = document.object();
-    }
-    return run;
+    return Run(kHost, arguments, arguments.contains(QStringLiteral("--json")));
   }
-
-  QTemporaryDir dir_;
 };
 
 // ------------------------------------------------------------- small logs

@@ -193,6 +193,7 @@ std::optional<LogQso> ParseCabrilloQso(std::string_view value, int line, std::st
   }
   qso.time = *time;
   *ownCall = Upper(fields[4]);
+  qso.ownCall = *ownCall;
   qso.sentExchange = JoinExchange(fields[5], fields[6]);
   qso.call = Upper(fields[7]);
   qso.receivedExchange = JoinExchange(fields[8], fields[9]);
@@ -213,8 +214,10 @@ void ReadCabrillo(std::string_view text, const std::string& path, LogFile& log) 
     if (tag == "CALLSIGN") {
       log.myCall = Upper(value);
     } else if (tag == "CLAIMED-SCORE") {
-      if (AllDigits(value) && value.size() <= 18) {
-        log.claimedScore = std::stoll(std::string(value));
+      log.claimedText = std::string(value);
+      log.claimedLine = number;
+      if (const std::optional<long long> claimed = ParseClaimedScore(value)) {
+        log.claimedScore = claimed;
       } else if (!value.empty()) {
         log.errors.push_back(Where(path, number) + "bad claimed score '" + OneLine(value) + "'");
       }
@@ -228,6 +231,8 @@ void ReadCabrillo(std::string_view text, const std::string& path, LogFile& log) 
       }
       if (firstOwnCall.empty()) firstOwnCall = ownCall;
       log.qsos.push_back(std::move(*qso));
+    } else if (tag != "START-OF-LOG" && tag != "X-QSO") {
+      log.headers.emplace_back(tag, std::string(value));
     }
     // Every other tag (X-QSO included, which never counts) says nothing a QSO needs.
     return true;
@@ -313,6 +318,7 @@ std::optional<LogQso> MakeAdifQso(const AdifRecord& record, int line, std::strin
   qso.receivedExchange =
       JoinExchange(Field(record, "RST_RCVD"), FirstField(record, {"SRX_STRING", "SRX", "STATE"}));
   qso.sentExchange = JoinExchange(Field(record, "RST_SENT"), FirstField(record, {"STX_STRING", "STX"}));
+  qso.ownCall = Upper(Field(record, "STATION_CALLSIGN"));
   return qso;
 }
 
@@ -426,6 +432,24 @@ std::optional<std::string> NormaliseMode(std::string_view mode) {
   if (OneOf(kRttyModes, text)) return "RY";
   if (OneOf(kDigitalModes, text)) return "DG";
   return std::nullopt;
+}
+
+std::optional<long long> ParseClaimedScore(std::string_view text) {
+  text = Trim(text);
+  // One separator throughout, between groups of three digits after a first
+  // group of one to three.
+  const std::size_t first = text.find_first_of(",. '");
+  std::string digits(text.substr(0, first));
+  if (first != std::string_view::npos) {
+    if (digits.empty() || digits.size() > 3) return std::nullopt;
+    for (std::size_t at = first; at < text.size(); at += 4) {
+      const std::string_view group = text.substr(at + 1, 3);
+      if (text[at] != text[first] || group.size() != 3 || !AllDigits(group)) return std::nullopt;
+      digits += group;
+    }
+  }
+  if (!AllDigits(digits) || digits.size() > 18) return std::nullopt;
+  return std::stoll(digits);
 }
 
 std::optional<LogFile> ReadLogFile(const std::string& path, std::string* fatalError) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rdxc::host {
@@ -21,12 +22,18 @@ struct LogQso {
   std::string date;              // "2026-03-21"
   std::string time;              // "1755", UTC
   double khz = 0;                // as logged; an ADIF QSO without FREQ has its band's lower edge
+  std::string ownCall{};         // the own call the QSO names (ADIF: STATION_CALLSIGN), in capitals; may be empty
 };
 
 struct LogFile {
   std::string format;  // "cabrillo" or "adif"
   std::string myCall;
   std::optional<long long> claimedScore;
+  std::string claimedText;  // the CLAIMED-SCORE value as written, read or not
+  int claimedLine = 0;      // its line; 0 without one
+  // The Cabrillo header lines other than START-OF-LOG, QSO, X-QSO and
+  // END-OF-LOG, as tag and value in file order; empty for ADIF.
+  std::vector<std::pair<std::string, std::string>> headers;
   std::vector<LogQso> qsos;
   std::vector<std::string> errors;  // "FILE:LINE: what is wrong", one per skipped QSO or bad line
 };
@@ -35,6 +42,10 @@ struct LogFile {
 // PH are "PH"; RTTY, RY and FSK "RY"; CW "CW"; DG and the usual digital modes
 // "DG"; nullopt for anything else.
 std::optional<std::string> NormaliseMode(std::string_view mode);
+
+// Returns the number of a claimed score: digits, grouped in thousands or not
+// ("1600", "1,600", "1.600", "1 600", "1'600"); nullopt for any other text.
+std::optional<long long> ParseClaimedScore(std::string_view text);
 
 // Reads a Cabrillo or ADIF log, told apart by content and, when the content
 // fits both, by extension (.adi, .adif for ADIF); on failure returns nullopt
