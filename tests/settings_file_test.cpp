@@ -345,6 +345,10 @@ const ReadCase kReadCases[] = {
      "[TfmMainForm]\nLeft = \"40\" ; by hand\nTop=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x1e)\nCurrentBand=@ByteArray(5)\n",
      {40, 30}, "5"},
     {"CrLf", "[TfmMainForm]\r\nLeft=40\r\nTop=30\r\nCurrentBand=7\r\n", {40, 30}, "7"},
+    // A streamed list that claims two thousand million entries: of a stream
+    // only numbers, texts and dates are decoded.
+    {"AStreamedListOfAnySizeIsNotDecoded",
+     "[TfmMainForm]\nLeft=40\nTop=30\nCurrentBand=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n", {40, 30}, ""},
     {"ADamagedFileGivesNothing", "[TfmMainForm]\nLeft=40\nTop=30\nCurrentBand=5\nno key here\n", {200, 150}, "0",
      "is damaged: line 5"},
 };

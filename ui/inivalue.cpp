@@ -121,9 +121,43 @@ Unescaped Unescape(std::string_view raw) {
   return out;
 }
 
-// Variants that QSettings wrote as a data stream, Qt 4.0 format.
+// A variant that QSettings wrote as a data stream. Only numbers, texts and
+// dates are read: a stream may claim a list or map of any size, and Qt asks
+// for the memory before it finds the stream too short. Others read as the
+// empty text.
 QString StreamedVariant(QStringView inner, QDataStream::Version version) {
   QByteArray bytes = inner.toLatin1();
+  if (bytes.size() < 4) return {};
+  quint32 type = (static_cast<quint32>(static_cast<uchar>(bytes[0])) << 24) |
+                 (static_cast<quint32>(static_cast<uchar>(bytes[1])) << 16) |
+                 (static_cast<quint32>(static_cast<uchar>(bytes[2])) << 8) | static_cast<uchar>(bytes[3]);
+  // Qt 4 numbered its further core types from 128 on.
+  if (version < QDataStream::Qt_5_0 && type >= 128) type -= 97;
+  switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QChar:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::Float:
+    case QMetaType::SChar:
+      break;
+    default:
+      return {};
+  }
   QDataStream stream(&bytes, QIODevice::ReadOnly);
   stream.setVersion(version);
   QVariant value;

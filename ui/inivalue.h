@@ -14,7 +14,9 @@ namespace rdxc {
 
 // Returns what QSettings answers for raw (a value's text, see initext.h)
 // turned into a string. A list, "@Invalid()", and "@Rect", "@Size" or
-// "@Point" forms read as the empty text.
+// "@Point" forms read as the empty text; so does a streamed "@Variant" of
+// anything but a number, a text or a date, where QSettings would decode a
+// list or map of whatever size the stream claims.
 QString DecodeIniValue(std::string_view raw);
 
 // Returns text written as QSettings writes a string: bare when nothing in it
