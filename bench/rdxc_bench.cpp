@@ -236,6 +236,39 @@ double OrderedSqliteRead(const std::string& file, std::size_t expectRows) {
   return seconds;
 }
 
+// The floor of B1f: the seven columns read in table order, with nothing
+// copied or sorted, through the same value calls as the recount's reader;
+// each text's first byte is touched so that nothing is skipped.
+double BareSqliteScan(const std::string& file, std::size_t expectRows) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE,
+                      nullptr) != SQLITE_OK)
+    throw std::runtime_error("cannot open " + file);
+  const auto start = Clock::now();
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT QSOReportRecived, DXCCPrefix, MainPrefix, CallSign, DigiBand, QSOMode, Continent"
+                         " FROM log",
+                         -1, &statement, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(db));
+  std::size_t rows = 0;
+  std::size_t bytes = 0;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    for (int c = 0; c < 7; ++c) {
+      sqlite3_value* value = sqlite3_column_value(statement, c);
+      const auto* text = static_cast<const unsigned char*>(sqlite3_value_blob(value));
+      const int size = sqlite3_value_bytes(value);
+      bytes += static_cast<std::size_t>(size) + (text && size ? text[0] : 0);
+    }
+    ++rows;
+  }
+  sqlite3_finalize(statement);
+  const double seconds = Since(start);
+  sqlite3_close(db);
+  if (rows != expectRows || bytes == 0) throw std::runtime_error("the bare scan read the wrong rows");
+  return seconds;
+}
+
 // ---------------------------------------------------------------------------
 
 struct Options {
@@ -301,6 +334,48 @@ void B1(const Options& options) {
   }
   Report("B1 fixed cost: _Run, fresh window", "0 rows", Time(Median(run)), "-", NAN, NAN);
   Report("B1 fixed cost: Recalc button", "0 rows", Time(Median(recalc)), "-", NAN, NAN);
+}
+
+// B1f: the recount (the Recalc button on an open window, and _Run on a
+// fresh one) against the bare scan of the same table, taken in turns.
+void B1f(const Options& options) {
+  std::vector<std::size_t> sizes = {1'000'000, 5'000'000};
+  if (options.quick) sizes = {100'000, 1'000'000};
+  for (std::size_t rows : sizes) {
+    const Log log = MakeLog("rows" + std::to_string(rows), rows, rows);
+    const int repeats = rows >= 5'000'000 ? 5 : 9;
+    std::vector<double> bare, run, recalc;
+    BareSqliteScan(log.file, log.rows);  // the file's pages into the cache
+    UseLog(log.file);
+    for (int r = 0; r < repeats; ++r) {
+      plugin.Release();
+      Settle();
+      bare.push_back(BareSqliteScan(log.file, log.rows));
+      auto start = Clock::now();
+      QWidget* window = OpenContest();
+      run.push_back(Since(start));
+      if (Total(window, 1) != static_cast<long long>(log.contacts)) throw std::runtime_error("B1f: wrong count");
+      Settle();
+      bare.push_back(BareSqliteScan(log.file, log.rows));
+      auto* button = Child<QAbstractButton>(window, "RzBitBtn1");
+      start = Clock::now();
+      button->click();
+      recalc.push_back(Since(start));
+      if (Total(window, 1) != static_cast<long long>(log.contacts)) throw std::runtime_error("B1f: wrong count");
+      Settle();
+      Progress(Format("B1f %zu rows, round %d: bare scan %s, _Run %s, Recalc %s", rows, r + 1,
+                      Time(bare.back()).c_str(), Time(run.back()).c_str(), Time(recalc.back()).c_str()));
+    }
+    const double floor = Median(bare);
+    const std::string size = Count(rows) + " rows";
+    const double target = rows >= 5'000'000 ? 1.5 : rows >= 1'000'000 ? 1.3 : NAN;
+    Report("B1f recount: Recalc button", size, Time(Median(recalc)), "bare 7-column scan " + Time(floor),
+           Median(recalc) / floor, target);
+    Report("B1f recount: _Run, fresh window", size, Time(Median(run)), "bare 7-column scan " + Time(floor),
+           Median(run) / floor, NAN);
+  }
+  plugin.Release();
+  Settle();
 }
 
 // Times each call of entry on records, the host's event loop running in
@@ -681,7 +756,7 @@ int main(int argc, char** argv) {
     std::printf("Qt %s, SQLite %s\n", qVersion(), sqlite3_libversion());
     std::fflush(stdout);
     const auto start = Clock::now();
-    for (const auto& [name, bench] : {std::pair{"B1", &B1}, {"B2", &B2}, {"B3", &B3}, {"B4", &B4}, {"B5", &B5}}) {
+    for (const auto& [name, bench] : {std::pair{"B1", &B1}, {"B1f", &B1f}, {"B2", &B2}, {"B3", &B3}, {"B4", &B4}, {"B5", &B5}}) {
       if (!options.Runs(name)) continue;
       Progress(std::string(name) + " ...");
       bench(options);

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <thread>
 #include <utility>
 
+#include "parallel.h"
 #include "rdxc_names.h"
+#include "recountscorer.h"
 #include "text.h"
 
 namespace rdxc {
@@ -83,25 +87,61 @@ void Contest::WriteRow(const LogRow& row, std::size_t columns) {
   }
 }
 
-void Contest::CountRows(const LogRows& rows) {
+namespace {
+
+// Counts rows begin to end through score, which answers a row's points;
+// band becomes the number of the last counted row's band that has one, and
+// at the row reached, also when score throws.
+template <class Score>
+void CountRange(const LogRows& rows, std::size_t begin, std::size_t end, std::string_view myDxcc,
+                std::string_view myContinent, Score score, int& band, std::size_t& at) {
+  // The band number of the last band text looked up: rows of one call are
+  // mostly on a few bands.
+  std::string_view lastBand;
+  int lastNumber = -1;
+  for (at = begin; at < end; ++at) {
+    if (at + 8 < end) rows.Prefetch(at + 8);
+    const LogRow row = rows.Row(at);
+    // Continent as it stands: the points rule compares continents with
+    // letter case folded, as upper-casing it first would.
+    const Qso qso{Column(row, LogColumn::CallSign),   Column(row, LogColumn::DigiBand),
+                  Column(row, LogColumn::QSOMode),    Column(row, LogColumn::Continent),
+                  Column(row, LogColumn::QSOReportRecived), Column(row, LogColumn::MainPrefix),
+                  Column(row, LogColumn::DXCCPrefix), myDxcc, myContinent};
+    if (score(qso) <= 0) continue;
+    if (lastNumber < 0 || qso.band != lastBand) {
+      lastBand = qso.band;
+      lastNumber = BandNumber(qso.band);
+    }
+    if (lastNumber != 0) band = lastNumber;
+  }
+}
+
+}  // namespace
+
+std::size_t RecountParts(std::size_t rows) {
+  if (rows < kParallelRows) return 1;
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostRecountParts);
+}
+
+void Contest::CountRows(const LogRows& rows, const std::vector<std::size_t>& parts) {
   // The own station is the record's, which the rows never write.
   const std::string_view myDxcc = ReadSlot(record_.MyDXCCPrefix);
   const std::string_view myContinent = ReadSlot(record_.MyContinent);
   int band = 0;
   std::size_t at = 0;
+  // QSOs that the host logged while the recount waited for its events are
+  // counted already; the rows then go the general way, one by one.
+  const bool empty = scoring_.IsEmpty();
+  if (empty && parts.size() > 2) return CountParts(rows, parts);
   try {
-    for (; at < rows.size(); ++at) {
-      if (at + 8 < rows.size()) rows.Prefetch(at + 8);
-      const LogRow row = rows.Row(at);
-      // Continent as it stands: the points rule compares continents with
-      // letter case folded, as upper-casing it first would.
-      const Qso qso{Column(row, LogColumn::CallSign),   Column(row, LogColumn::DigiBand),
-                    Column(row, LogColumn::QSOMode),    Column(row, LogColumn::Continent),
-                    Column(row, LogColumn::QSOReportRecived), Column(row, LogColumn::MainPrefix),
-                    Column(row, LogColumn::DXCCPrefix), myDxcc, myContinent};
-      if (scoring_.ScoreQso(qso, true) > 0) {
-        if (const int number = BandNumber(qso.band)) band = number;
-      }
+    if (empty) {
+      RecountScorer scorer(scoring_, myDxcc, myContinent);
+      CountRange(rows, 0, rows.size(), myDxcc, myContinent, [&](const Qso& qso) { return scorer.Count(qso); }, band,
+                 at);
+    } else {
+      CountRange(rows, 0, rows.size(), myDxcc, myContinent,
+                 [&](const Qso& qso) { return scoring_.ScoreQso(qso, true); }, band, at);
     }
   } catch (...) {
     WriteRow(rows.Row(at));
@@ -110,6 +150,60 @@ void Contest::CountRows(const LogRows& rows) {
   }
   // Nothing dispatches events while the rows are counted, so following the
   // last band once shows what following every row's band would.
+  if (!rows.empty()) WriteRow(rows.Row(rows.size() - 1));
+  scoring_.IndexQsos();
+  Follow(band);
+}
+
+void Contest::CountParts(const LogRows& rows, const std::vector<std::size_t>& parts) {
+  const std::string_view myDxcc = ReadSlot(record_.MyDXCCPrefix);
+  const std::string_view myContinent = ReadSlot(record_.MyContinent);
+  // Each range of calls is counted into a state of its own (the first into
+  // the contest's), then the states are merged in call order: a QSO can only
+  // be a duplicate of one of its own call, and a key counts where it is
+  // first seen.
+  const std::size_t count = parts.size() - 1;
+  std::vector<Scoring> states(count - 1);
+  std::vector<std::optional<RecountScorer>> scorers(count);
+  for (std::size_t part = 0; part < count; ++part)
+    scorers[part].emplace(part == 0 ? scoring_ : states[part - 1], myDxcc, myContinent);
+  struct Progress {
+    int band = 0;
+    std::size_t at = 0;
+    bool failed = false;
+  };
+  std::vector<Progress> progress(count);
+  const auto merge = [&](std::size_t last) {
+    int band = 0;
+    for (std::size_t part = 0; part <= last; ++part) {
+      if (part > 0) scorers[part]->MoveInto(scoring_);
+      if (progress[part].band != 0) band = progress[part].band;
+    }
+    return band;
+  };
+  try {
+    RunParts(count, [&](std::size_t part) {
+      Progress& mine = progress[part];
+      RecountScorer& scorer = *scorers[part];
+      try {
+        CountRange(rows, parts[part], parts[part + 1], myDxcc, myContinent,
+                   [&](const Qso& qso) { return scorer.Count(qso); }, mine.band, mine.at);
+      } catch (...) {
+        mine.failed = true;
+        throw;
+      }
+    });
+  } catch (...) {
+    // The ranges before the first that failed count whole, that one as far
+    // as it went, as if counted one by one.
+    std::size_t failed = 0;
+    while (failed + 1 < count && !progress[failed].failed) ++failed;
+    const int band = merge(failed);
+    WriteRow(rows.Row(progress[failed].at));
+    Follow(band);
+    throw;
+  }
+  const int band = merge(count - 1);
   if (!rows.empty()) WriteRow(rows.Row(rows.size() - 1));
   scoring_.IndexQsos();
   Follow(band);

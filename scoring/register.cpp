@@ -68,14 +68,81 @@ bool QsoRegister::InTable(std::string_view key, uint64_t hash) const {
 
 void QsoRegister::Grow(std::size_t slots) const {
   slots_.assign(slots, 0);
-  indexedEnd_ = 0;
+  indexedEnd_ = sortedEnd_;
   indexed_ = 0;
-  Index();
+  HashPending();
+}
+
+uint64_t QsoRegister::CallHead(std::string_view call) {
+  // Byte-wise order of calls never reverses the order of their heads.
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, call.data(), std::min<std::size_t>(call.size(), 8));
+  uint64_t head = 0;
+  for (unsigned char byte : bytes) head = head << 8 | byte;
+  return head;
+}
+
+void QsoRegister::Seal() const {
+  fenceHeads_.clear();
+  fenceOffsets_.clear();
+  const uint64_t end = End();
+  std::size_t n = 0;
+  for (uint64_t at = Skip(0); at != end; ++n) {
+    const std::string_view key = Stored(at);
+    if (n % kFenceEvery == 0) {
+      fenceHeads_.push_back(CallHead(key.substr(1, static_cast<unsigned char>(key[0]))));
+      fenceOffsets_.push_back(at);
+    }
+    at = Skip(at + key.size());
+  }
+  sortedEnd_ = end;
+  sortedKeys_ = n;
+  indexedEnd_ = end;
+  runKeys_ = 0;
+}
+
+bool QsoRegister::InSorted(const Key& key) const {
+  const std::string_view call = key.call();
+  const uint64_t head = CallHead(call);
+  const auto first = std::lower_bound(fenceHeads_.begin(), fenceHeads_.end(), head);
+  const auto last = std::upper_bound(first, fenceHeads_.end(), head);
+  const auto callAt = [this](uint64_t offset) {
+    const std::string_view stored = Stored(offset);
+    return stored.substr(1, static_cast<unsigned char>(stored[0]));
+  };
+  // The first fence whose call is not below the key's: the key's run, if
+  // any, starts after the fence before it.
+  std::size_t fence = static_cast<std::size_t>(first - fenceHeads_.begin());
+  std::size_t count = static_cast<std::size_t>(last - first);
+  while (count > 0) {
+    const std::size_t half = count / 2;
+    if (callAt(fenceOffsets_[fence + half]) < call) {
+      fence += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  // Offsets only grow; a block filled since may hold later keys past the run.
+  for (uint64_t at = fenceOffsets_[fence == 0 ? 0 : fence - 1]; at < sortedEnd_;) {
+    const std::string_view stored = Stored(at);
+    const int order = stored.substr(1, static_cast<unsigned char>(stored[0])).compare(call);
+    if (order > 0) return false;
+    if (order == 0 && stored == key.view()) return true;
+    at = Skip(at + stored.size());
+  }
+  return false;
 }
 
 void QsoRegister::Index() const {
   if (!Pending()) return;
-  if (SlotsFor(size_) > slots_.size()) return Grow(SlotsFor(size_));
+  // Every key so far came in call order: they become the sorted run.
+  if (indexedEnd_ == 0 && indexed_ == 0 && sortedEnd_ == 0) return Seal();
+  if (SlotsFor(size_ - sortedKeys_) > slots_.size()) return Grow(SlotsFor(size_ - sortedKeys_));
+  HashPending();
+}
+
+void QsoRegister::HashPending() const {
   // The new keys are read back in the order they were counted, a batch at a
   // time: their slots are asked for first, so that the cache misses overlap.
   constexpr std::size_t kBatch = 16;
@@ -101,6 +168,7 @@ void QsoRegister::Index() const {
 
 bool QsoRegister::Contains(const Key& key) const {
   if (indexed_ != 0 && InTable(key.view(), Hash(key.view()))) return true;
+  if (sortedKeys_ != 0 && InSorted(key)) return true;
   if (!Pending()) return false;
   const int order = key.call().compare(RunCall());
   // Calls after the run's are not yet counted; the run holds every unindexed
@@ -115,7 +183,7 @@ bool QsoRegister::Contains(const Key& key) const {
     return false;
   }
   Index();
-  return InTable(key.view(), Hash(key.view()));
+  return (indexed_ != 0 && InTable(key.view(), Hash(key.view()))) || (sortedKeys_ != 0 && InSorted(key));
 }
 
 void QsoRegister::Add(const Key& key) {
@@ -124,15 +192,7 @@ void QsoRegister::Add(const Key& key) {
   const int order = pending ? key.call().compare(RunCall()) : 1;
   const bool late = order > 0 || (order == 0 && runKeys_ < kLongestRun);
   if (!late) Index();
-  if (blocks_.empty() || blocks_.back().size() + key.size > kBlock) {
-    if ((blocks_.size() + 1) * kBlock >= (uint64_t{1} << kOffsetBits) - 1)
-      throw std::length_error("QsoRegister: too many QSOs");
-    blocks_.emplace_back().reserve(kBlock);
-  }
-  std::string& block = blocks_.back();
-  const uint64_t offset = (blocks_.size() - 1) * kBlock + block.size();
-  block.append(key.view());
-  ++size_;
+  const uint64_t offset = Store(key);
   if (late) {
     if (order > 0) {
       runStart_ = offset;
@@ -141,7 +201,7 @@ void QsoRegister::Add(const Key& key) {
     ++runKeys_;
     return;
   }
-  if (SlotsFor(size_) > slots_.size()) return Grow(SlotsFor(size_));
+  if (SlotsFor(size_ - sortedKeys_) > slots_.size()) return Grow(SlotsFor(size_ - sortedKeys_));
   Put(offset, Hash(key.view()));
   ++indexed_;
   indexedEnd_ = End();
@@ -152,6 +212,48 @@ bool QsoRegister::IsDuplicate(const TQSO& qso) const {
   Key key;
   Encode(qso, key);
   return Contains(key);
+}
+
+uint64_t QsoRegister::Store(const Key& key) {
+  if (blocks_.empty() || blocks_.back().size() + key.size > kBlock) {
+    if ((blocks_.size() + 1) * kBlock >= (uint64_t{1} << kOffsetBits) - 1)
+      throw std::length_error("QsoRegister: too many QSOs");
+    blocks_.emplace_back().reserve(kBlock);
+  }
+  std::string& block = blocks_.back();
+  const uint64_t offset = (blocks_.size() - 1) * kBlock + block.size();
+  block.append(key.view());
+  ++size_;
+  return offset;
+}
+
+void QsoRegister::AppendInCallOrder(const TQSO& qso) {
+  Key key;
+  Encode(qso, key);
+  const int order = Pending() ? key.call().compare(RunCall()) : 1;
+  if (order < 0) return Add(key);
+  // However long the run of one call grows, it waits for Index: nothing
+  // looks a key up until the whole recount is in.
+  const uint64_t offset = Store(key);
+  if (order > 0) {
+    runStart_ = offset;
+    runKeys_ = 0;
+  }
+  ++runKeys_;
+}
+
+void QsoRegister::AppendRegister(QsoRegister&& later) {
+  if (later.size_ == 0) return;
+  // No key crosses a block, so whole blocks move; a block's unused tail is
+  // skipped like any other.
+  const uint64_t shift = blocks_.size() * kBlock;
+  if ((blocks_.size() + later.blocks_.size() + 1) * kBlock >= (uint64_t{1} << kOffsetBits) - 1)
+    throw std::length_error("QsoRegister: too many QSOs");
+  for (std::string& block : later.blocks_) blocks_.push_back(std::move(block));
+  size_ += later.size_;
+  runStart_ = later.runStart_ + shift;
+  runKeys_ = later.runKeys_;
+  later.Clear();
 }
 
 bool QsoRegister::AppendIfNew(const TQSO& qso) {
@@ -170,6 +272,10 @@ void QsoRegister::Clear() {
   indexed_ = 0;
   runStart_ = 0;
   runKeys_ = 0;
+  sortedEnd_ = 0;
+  sortedKeys_ = 0;
+  fenceHeads_ = {};
+  fenceOffsets_ = {};
 }
 
 }  // namespace rdxc

@@ -22,17 +22,27 @@ struct TQSO {
 // followed by a scan of the call's run answers in a sorted register, but
 // through one hash probe, so neither a QSO nor the recount re-sorts anything.
 //
-// The keys sit packed in large blocks in counting order, and a table of
-// 8-byte slots indexes them: a million QSOs take a few tens of megabytes and
-// a probe touches two cache lines at most. QSOs counted in call order (the
-// recount's) are indexed late, in one pass: until then a duplicate of one of
-// them can only be in the run of its own call, at the end of the blocks.
+// The keys sit packed in large blocks in counting order. QSOs counted in call
+// order from an empty register (a recount's) stay a sorted run: a sparse
+// table of every 32nd key finds a call there in a binary search over a small
+// array and a short walk, so a million QSOs cost no index of their own. Every
+// later QSO goes into a table of 8-byte slots, where a probe touches two
+// cache lines at most. QSOs counted in call order are indexed late, in one
+// pass: until then a duplicate of one of them can only be in the run of its
+// own call, at the end of the blocks.
 class QsoRegister {
  public:
   // Returns true iff a QSO with this call, band and mode was counted.
   bool IsDuplicate(const TQSO& qso) const;
   // Counts the QSO unless it is a duplicate; returns true iff it was counted.
   bool AppendIfNew(const TQSO& qso);
+  // Counts the QSO, which comes in call order after those counted since
+  // the last lookup: a recount's. REQUIRES: !IsDuplicate(qso).
+  void AppendInCallOrder(const TQSO& qso);
+  // Takes over every QSO of later, which follow those of this register in
+  // call order. REQUIRES: both were filled by AppendInCallOrder alone since
+  // they were last empty, and no call of later comes before one of this.
+  void AppendRegister(QsoRegister&& later);
   // Indexes the QSOs counted in call order so far; afterwards every lookup is
   // one probe. Lookups do it themselves when they need to.
   void Index() const;
@@ -57,8 +67,13 @@ class QsoRegister {
   bool Pending() const { return indexedEnd_ != End(); }
   std::string_view RunCall() const;
   bool InTable(std::string_view key, uint64_t hash) const;
+  bool InSorted(const Key& key) const;
+  void Seal() const;
+  void HashPending() const;
+  static uint64_t CallHead(std::string_view call);
   bool Contains(const Key& key) const;
   void Add(const Key& key);
+  uint64_t Store(const Key& key);
   void Put(uint64_t offset, uint64_t hash) const;
   void Grow(std::size_t slots) const;
 
@@ -68,6 +83,8 @@ class QsoRegister {
   static constexpr int kOffsetBits = 40;
   // Beyond this many keys of one call the run is indexed instead of walked.
   static constexpr std::size_t kLongestRun = 16;
+  // One key in this many of the sorted run is in its sparse table.
+  static constexpr std::size_t kFenceEvery = 32;
 
   std::vector<std::string> blocks_;  // each reserved to kBlock, never regrown
   std::size_t size_ = 0;
@@ -79,6 +96,12 @@ class QsoRegister {
   // start at runStart_.
   mutable uint64_t runStart_ = 0;
   mutable std::size_t runKeys_ = 0;
+  // The keys before sortedEnd_ (sortedKeys_ of them) are the sorted run, in
+  // no slot; fenceHeads_[i] is the call head of the key at fenceOffsets_[i].
+  mutable uint64_t sortedEnd_ = 0;
+  mutable std::size_t sortedKeys_ = 0;
+  mutable std::vector<uint64_t> fenceHeads_;
+  mutable std::vector<uint64_t> fenceOffsets_;
 };
 
 }  // namespace rdxc
