@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -91,30 +92,41 @@ namespace {
 
 // Counts rows begin to end through score, which answers a row's points;
 // band becomes the number of the last counted row's band that has one, and
-// at the row reached, also when score throws.
+// at the row reached, also when score throws. Both are written once, at the
+// end: on threads of their own, parts write nothing shared per row.
 template <class Score>
 void CountRange(const LogRows& rows, std::size_t begin, std::size_t end, std::string_view myDxcc,
-                std::string_view myContinent, Score score, int& band, std::size_t& at) {
+                std::string_view myContinent, Score score, int& bandOut, std::size_t& atOut) {
+  int band = bandOut;
+  std::size_t at = begin;
   // The band number of the last band text looked up: rows of one call are
   // mostly on a few bands.
   std::string_view lastBand;
   int lastNumber = -1;
-  for (at = begin; at < end; ++at) {
-    if (at + 8 < end) rows.Prefetch(at + 8);
-    const LogRow row = rows.Row(at);
-    // Continent as it stands: the points rule compares continents with
-    // letter case folded, as upper-casing it first would.
-    const Qso qso{Column(row, LogColumn::CallSign),   Column(row, LogColumn::DigiBand),
-                  Column(row, LogColumn::QSOMode),    Column(row, LogColumn::Continent),
-                  Column(row, LogColumn::QSOReportRecived), Column(row, LogColumn::MainPrefix),
-                  Column(row, LogColumn::DXCCPrefix), myDxcc, myContinent};
-    if (score(qso) <= 0) continue;
-    if (lastNumber < 0 || qso.band != lastBand) {
-      lastBand = qso.band;
-      lastNumber = BandNumber(qso.band);
+  try {
+    for (; at < end; ++at) {
+      if (at + 8 < end) rows.Prefetch(at + 8);
+      const LogRow row = rows.Row(at);
+      // Continent as it stands: the points rule compares continents with
+      // letter case folded, as upper-casing it first would.
+      const Qso qso{Column(row, LogColumn::CallSign),   Column(row, LogColumn::DigiBand),
+                    Column(row, LogColumn::QSOMode),    Column(row, LogColumn::Continent),
+                    Column(row, LogColumn::QSOReportRecived), Column(row, LogColumn::MainPrefix),
+                    Column(row, LogColumn::DXCCPrefix), myDxcc, myContinent};
+      if (score(qso) <= 0) continue;
+      if (lastNumber < 0 || qso.band != lastBand) {
+        lastBand = qso.band;
+        lastNumber = BandNumber(qso.band);
+      }
+      if (lastNumber != 0) band = lastNumber;
     }
-    if (lastNumber != 0) band = lastNumber;
+  } catch (...) {
+    bandOut = band;
+    atOut = at;
+    throw;
   }
+  bandOut = band;
+  atOut = at;
 }
 
 }  // namespace
@@ -163,28 +175,32 @@ void Contest::CountParts(const LogRows& rows, const std::vector<std::size_t>& pa
   // be a duplicate of one of its own call, and a key counts where it is
   // first seen.
   const std::size_t count = parts.size() - 1;
-  std::vector<Scoring> states(count - 1);
-  std::vector<std::optional<RecountScorer>> scorers(count);
-  for (std::size_t part = 0; part < count; ++part)
-    scorers[part].emplace(part == 0 ? scoring_ : states[part - 1], myDxcc, myContinent);
-  struct Progress {
+  // Each part's state on cache lines of its own: the threads write them at
+  // every row.
+  struct alignas(64) Part {
+    Scoring state;
+    std::optional<RecountScorer> scorer;
     int band = 0;
     std::size_t at = 0;
     bool failed = false;
   };
-  std::vector<Progress> progress(count);
+  std::vector<std::unique_ptr<Part>> states(count);
+  for (std::size_t part = 0; part < count; ++part) {
+    states[part] = std::make_unique<Part>();
+    states[part]->scorer.emplace(part == 0 ? scoring_ : states[part]->state, myDxcc, myContinent);
+  }
   const auto merge = [&](std::size_t last) {
     int band = 0;
     for (std::size_t part = 0; part <= last; ++part) {
-      if (part > 0) scorers[part]->MoveInto(scoring_);
-      if (progress[part].band != 0) band = progress[part].band;
+      if (part > 0) states[part]->scorer->MoveInto(scoring_);
+      if (states[part]->band != 0) band = states[part]->band;
     }
     return band;
   };
   try {
     RunParts(count, [&](std::size_t part) {
-      Progress& mine = progress[part];
-      RecountScorer& scorer = *scorers[part];
+      Part& mine = *states[part];
+      RecountScorer& scorer = *mine.scorer;
       try {
         CountRange(rows, parts[part], parts[part + 1], myDxcc, myContinent,
                    [&](const Qso& qso) { return scorer.Count(qso); }, mine.band, mine.at);
@@ -197,9 +213,9 @@ void Contest::CountParts(const LogRows& rows, const std::vector<std::size_t>& pa
     // The ranges before the first that failed count whole, that one as far
     // as it went, as if counted one by one.
     std::size_t failed = 0;
-    while (failed + 1 < count && !progress[failed].failed) ++failed;
+    while (failed + 1 < count && !states[failed]->failed) ++failed;
     const int band = merge(failed);
-    WriteRow(rows.Row(progress[failed].at));
+    WriteRow(rows.Row(std::min(states[failed]->at, rows.size() - 1)));
     Follow(band);
     throw;
   }
