@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "parallel.h"
@@ -13,11 +14,11 @@ namespace {
 
 constexpr auto kCallColumn = static_cast<std::size_t>(LogColumn::CallSign);
 
-// The sort key of a call: its first seven bytes as one big-endian number
-// above min(length, 8). Calls of up to seven bytes get keys in their exact
-// byte-wise order (a shorter one that the zero padding makes equal comes
-// first); calls of eight bytes and more with equal keys share their first
-// seven bytes and are put in order by the rest afterwards.
+// The sort key of a call (see LogRows::Entry). Calls of up to seven bytes get
+// keys in their exact byte-wise order (a shorter one that the zero padding
+// makes equal is a prefix of the other and comes first); calls of eight bytes
+// and more with equal keys share their first seven bytes and are put in order
+// by the rest afterwards.
 uint64_t SortKey(std::string_view call) {
   unsigned char bytes[8] = {};
   std::memcpy(bytes, call.data(), std::min<std::size_t>(call.size(), 7));
@@ -26,10 +27,26 @@ uint64_t SortKey(std::string_view call) {
   return key << 8 | std::min<std::size_t>(call.size(), 8);
 }
 
-struct [[gnu::packed]] Entry {
-  uint64_t key;
-  uint32_t row;
-};
+using Entry = LogRows::Entry;
+
+// Copies n bytes, most texts being a few bytes long: in words, not through
+// a call of memcpy per text.
+inline void CopyShort(char* to, const char* from, std::size_t n) {
+  for (; n >= 8; n -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
+  if (n >= 4) {
+    std::memcpy(to, from, 4);
+    to += 4;
+    from += 4;
+    n -= 4;
+  }
+  if (n >= 2) {
+    std::memcpy(to, from, 2);
+    to += 2;
+    from += 2;
+    n -= 2;
+  }
+  if (n != 0) *to = *from;
+}
 
 // A stable least-significant-digit radix sort of n entries by key, one byte
 // a pass, through scratch; a pass whose byte is the same in every key is
@@ -68,22 +85,25 @@ void LogRows::Add(const LogRow& texts) {
     bytes += lengths[i];
   }
   if (kBlock - used_ < bytes) {
+    if (blocks_.size() >= (std::size_t{1} << 20)) throw std::length_error("LogRows: too many rows");
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
     used_ = 0;
   }
   char* row = blocks_.back().get() + used_;
-  starts_.push_back((blocks_.size() - 1) * kBlock + used_);
+  const uint64_t start = (blocks_.size() - 1) * kBlock + used_;
+  entries_.push_back(Entry{SortKey(texts[kCallColumn].substr(0, lengths[kCallColumn])), static_cast<uint32_t>(start),
+                           static_cast<uint8_t>(start >> 32)});
   used_ += bytes;
   std::memcpy(row, lengths.data(), kRowHead);
   row += kRowHead;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (lengths[i] != 0) std::memcpy(row, texts[i].data(), lengths[i]);
+    CopyShort(row, texts[i].data(), lengths[i]);
     row += lengths[i];
   }
 }
 
 LogRow LogRows::Row(std::size_t i) const {
-  const char* at = At(starts_[i]);
+  const char* at = At(entries_[i].start());
   const auto* lengths = reinterpret_cast<const uint8_t*>(at);
   at += kRowHead;
   LogRow row;
@@ -101,35 +121,30 @@ std::string_view LogRows::CallOf(const char* row) {
   return std::string_view(row + start, lengths[kCallColumn]);
 }
 
-std::string_view LogRows::Call(std::size_t i) const { return CallOf(At(starts_[i])); }
-
 std::vector<std::size_t> LogRows::SortByCall(std::size_t parts) {
-  const std::size_t n = starts_.size();
-  const auto byCall = [this](uint64_t a, uint64_t b) { return CallOf(At(a)) < CallOf(At(b)); };
+  const std::size_t n = entries_.size();
+  const auto byCall = [this](const Entry& a, const Entry& b) { return CallOf(At(a.start())) < CallOf(At(b.start())); };
   if (n > UINT32_MAX) {
-    std::stable_sort(starts_.begin(), starts_.end(), byCall);
+    std::stable_sort(entries_.begin(), entries_.end(), byCall);
     return {0, n};
   }
   parts = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(1, n / 1024));
-  // The keys, a contiguous range of rows per part, with the parts' counts
-  // of each bucket.
-  std::vector<Entry> entries(n);
-  std::vector<std::vector<uint32_t>> counts(parts > 1 ? parts : 0, std::vector<uint32_t>(kBuckets));
-  const auto rowsOf = [&](std::size_t part) { return std::pair{n * part / parts, n * (part + 1) / parts}; };
-  RunParts(parts, [&](std::size_t part) {
-    const auto [begin, end] = rowsOf(part);
-    for (std::size_t row = begin; row < end; ++row) {
-      entries[row] = Entry{SortKey(CallOf(At(starts_[row]))), static_cast<uint32_t>(row)};
-      if (parts > 1) ++counts[part][BucketOf(entries[row].key)];
-    }
-  });
-  std::vector<Entry> scratch(n);
+  Entry* const entries = entries_.data();
+  const auto scratch = std::make_unique_for_overwrite<Entry[]>(n);
   std::vector<std::size_t> bounds = {0};
   if (parts == 1) {
     bounds.push_back(n);
   } else {
-    // The buckets cut into parts of about equal size, in call order; then
-    // every range of rows moves its entries to their parts, in row order.
+    // Each range of rows counts its keys per bucket; the buckets cut into
+    // parts of about equal size, in call order; then every range of rows
+    // moves its entries to their parts, in row order.
+    std::vector<std::vector<uint32_t>> counts(parts, std::vector<uint32_t>(kBuckets));
+    const auto rowsOf = [&](std::size_t part) { return std::pair{n * part / parts, n * (part + 1) / parts}; };
+    RunParts(parts, [&](std::size_t part) {
+      const auto [begin, end] = rowsOf(part);
+      std::vector<uint32_t>& count = counts[part];
+      for (std::size_t row = begin; row < end; ++row) ++count[BucketOf(entries[row].key)];
+    });
     std::vector<uint32_t> partOf(kBuckets);
     std::size_t sum = 0;
     for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
@@ -151,32 +166,25 @@ std::vector<std::size_t> LogRows::SortByCall(std::size_t parts) {
       std::vector<std::size_t>& at = next[part];
       for (std::size_t row = begin; row < end; ++row) scratch[at[partOf[BucketOf(entries[row].key)]]++] = entries[row];
     });
-    entries.swap(scratch);
   }
-  std::vector<uint64_t> sorted;
+  // The parts' entries are in scratch now, unless there is one part.
+  const bool scattered = parts > 1;
   RunParts(parts, [&](std::size_t part) {
     const std::size_t begin = bounds[part];
     const std::size_t count = bounds[part + 1] - begin;
-    Entry* const done = RadixSort(entries.data() + begin, scratch.data() + begin, count);
-    if (done != entries.data() + begin) std::copy(done, done + count, entries.data() + begin);
+    Entry* const from = scattered ? scratch.get() + begin : entries + begin;
+    Entry* const done = RadixSort(from, scattered ? entries + begin : scratch.get() + begin, count);
+    if (done != entries + begin) std::copy(done, done + count, entries + begin);
     // Calls of eight bytes and more with the same first seven: by the rest
     // of the text, rows of one call still in their order.
     for (std::size_t i = begin; i < begin + count;) {
       std::size_t j = i + 1;
       const uint64_t key = entries[i].key;
       while (j < begin + count && entries[j].key == key) ++j;
-      if (j - i > 1 && (key & 0xff) == 8)
-        std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i), entries.begin() + static_cast<std::ptrdiff_t>(j),
-                         [&](const Entry& a, const Entry& b) { return byCall(starts_[a.row], starts_[b.row]); });
+      if (j - i > 1 && (key & 0xff) == 8) std::stable_sort(entries + i, entries + j, byCall);
       i = j;
     }
   });
-  scratch = {};
-  sorted.resize(n);
-  RunParts(parts, [&](std::size_t part) {
-    for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i) sorted[i] = starts_[entries[i].row];
-  });
-  starts_ = std::move(sorted);
   return bounds;
 }
 
