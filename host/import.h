@@ -9,6 +9,7 @@
 
 #include "country.h"
 #include "plugin_library.h"
+#include "qsolist.h"
 
 namespace rdxc::host {
 
@@ -17,13 +18,17 @@ struct LoadedLog {
   std::string format;  // "cabrillo", "adif" or "sqlite"
   std::string myCall;  // from the log's header; empty when it names none
   std::optional<long long> claimedScore;
-  std::vector<HostQso> qsos;
+  QsoList qsos;
   std::vector<std::string> errors;    // "FILE:LINE: what": a line or QSO left out
   std::vector<std::string> warnings;  // "FILE:LINE: what": a QSO kept, with a doubt
+  // Beyond the first kListedErrors of each, only counted.
+  std::size_t unlistedErrors = 0;
+  std::size_t unlistedWarnings = 0;
 };
 
 // Reads path; returns nullopt and sets fatal for a file that cannot be read
-// or is no log at all.
+// (not a regular file, or larger than kMaxLogFileBytes for Cabrillo and
+// ADIF) or is no log at all.
 std::optional<LoadedLog> LoadLog(const std::string& path, const CountryFile& countries, std::string* fatal);
 
 // Fills the worked station's Continent, MainPrefix and DXCCPrefix of qso from

@@ -5,7 +5,9 @@
 
 #include <QtGlobal>
 
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "commands.h"
 #include "options.h"
@@ -24,9 +26,7 @@ void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
   qtHandler(type, context, message);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   using namespace rdxc::host;
   std::string error;
   const std::optional<Options> options = ParseOptions(argc, argv, &error);
@@ -64,4 +64,18 @@ int main(int argc, char** argv) {
   if (options->command == "score") return RunScore(*options);
   if (options->command == "replay") return RunReplay(*options);
   return RunGui(*options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A log too large for the machine ends the run like any other failure.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "rdxc-host: out of memory\n";
+  } catch (const std::exception& failure) {
+    std::cerr << "rdxc-host: " << failure.what() << '\n';
+  }
+  return rdxc::host::kExitFailed;
 }

@@ -204,6 +204,8 @@ int RunReplay(const Options& options) {
   QWidget* window = session.Open();
   if (window == nullptr) return kExitFailed;
   const LoadedLog& log = *session.log();
+  // Unpacked once: the lists below point into it.
+  const std::vector<HostQso> qsos = log.qsos.ToVector();
   const Station& station = session.station();
   const PluginLibrary& plugin = session.plugin();
 
@@ -212,9 +214,9 @@ int RunReplay(const Options& options) {
   std::vector<ScoreMismatch> scoreMismatches;
   std::map<std::string, int> firstLines;
   long long pointsSum = 0;
-  Progress progress(log.qsos.size());
-  for (std::size_t i = 0; i < log.qsos.size(); ++i) {
-    const HostQso& qso = log.qsos[i];
+  Progress progress(qsos.size());
+  for (std::size_t i = 0; i < qsos.size(); ++i) {
+    const HostQso& qso = qsos[i];
     // The call is in, the exchange not yet: what would the logger pre-fill?
     HostQso entered = qso;
     entered.received.clear();
@@ -257,7 +259,7 @@ int RunReplay(const Options& options) {
   session.Close();
   if (!boxes.empty() || !recounted) return kExitFailed;
 
-  const std::vector<MaritimeEffect> effects = FindMaritimeEffects(log.qsos);
+  const std::vector<MaritimeEffect> effects = FindMaritimeEffects(qsos);
   const Agreement agreement = Compare(*replayed, *recounted, effects);
   for (const ScoreMismatch& m : scoreMismatches)
     ReportError(log.path + ":" + std::to_string(m.qso->line) + ": _GetScore answered " + std::to_string(m.trial) +
@@ -320,7 +322,7 @@ int RunReplay(const Options& options) {
         different.push_back(&m);
     }
     const std::size_t notPrefilled = mismatches.size() - different.size();
-    std::cout << "Replayed " << log.qsos.size() << " QSOs one by one: " << duplicates.size() << " duplicate"
+    std::cout << "Replayed " << qsos.size() << " QSOs one by one: " << duplicates.size() << " duplicate"
               << (duplicates.size() == 1 ? "" : "s") << "; of the Russian stations' exchanges " << different.size()
               << " would have been pre-filled with another oblast, " << notPrefilled << " not pre-filled\n";
     if (!duplicates.empty()) std::cout << "\nDuplicates (same call, band and mode):\n";

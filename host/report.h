@@ -25,8 +25,9 @@ std::string FormatClaim(const LoadedLog& log, const Figures& figures);
 //  "total": {...}, "score_line", "score"}; blank cells are 0.
 QJsonObject FiguresJson(const Figures& figures);
 
-// {"log", "format", "qsos", "errors", "warnings", "station": {"call", "dxcc", "continent"},
-//  "claimed_score", "difference"}.
+// {"log", "format", "qsos", "errors", "warnings", "unlisted_errors", "unlisted_warnings",
+//  "station": {"call", "dxcc", "continent"}, "claimed_score", "difference"}; errors and
+// warnings list the first kListedErrors of each, the unlisted ones are counted.
 QJsonObject LogJson(const LoadedLog& log, const Station& station, const Figures* figures);
 
 // Writes object to stdout, indented.

@@ -36,7 +36,9 @@ class Session {
 
   // Loads, reads and opens everything; reports each problem on stderr.
   // table says what the log table starts with: LOG's QSOs, nothing, or what
-  // --db holds (gui without LOG). Returns false after a fatal problem.
+  // --db holds (gui without LOG). Returns false after a fatal problem; the
+  // file of --db is written only when all else is ready, and only when it
+  // is new, empty or a log of the host's own.
   bool Prepare(Table table);
 
   // _Run: shows the statistics window, which recounts the log table. Returns
