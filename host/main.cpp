@@ -1,7 +1,6 @@
 // rdxc-host: the reference host of the Russian DX Contest scoring plug-in,
 // a stand-in for a logging program that loads librdxc.so with dlopen.
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <QtGlobal>
 
@@ -12,6 +11,7 @@
 #include "commands.h"
 #include "options.h"
 #include "session.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ int Run(int argc, char** argv) {
   // score and replay are batch runs: the window placement that the plug-in
   // keeps for an operator goes to a folder removed at exit, not to the
   // user's settings.
-  QTemporaryDir batchSettings;
+  TemporaryFolder batchSettings;
   if (options->command != "gui") {
     if (!batchSettings.isValid()) {
       std::cerr << "rdxc-host: cannot make a temporary folder: " << batchSettings.errorString().toStdString() << "\n";
@@ -69,6 +69,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  rdxc::host::RemoveTemporaryFoldersOnSignal();
   // A log too large for the machine ends the run like any other failure.
   try {
     return Run(argc, argv);

@@ -84,7 +84,7 @@ bool Session::PrepareDatabase(Table table) {
   std::string error;
   QString file;
   if (options_.db.empty()) {
-    scratch_ = std::make_unique<QTemporaryDir>();
+    scratch_ = std::make_unique<TemporaryFolder>();
     if (!scratch_->isValid()) {
       ReportError("cannot make a temporary folder for the log: " + scratch_->errorString().toStdString());
       return false;

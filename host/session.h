@@ -3,7 +3,6 @@
 // connection and the loaded library; and the statistics window once open.
 #pragma once
 
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <memory>
@@ -15,6 +14,7 @@
 #include "logdb.h"
 #include "options.h"
 #include "plugin_library.h"
+#include "tempfolder.h"
 
 namespace rdxc::host {
 
@@ -63,7 +63,7 @@ class Session {
   std::optional<CountryFile> countries_;
   std::optional<LoadedLog> log_;
   Station station_;
-  std::unique_ptr<QTemporaryDir> scratch_;
+  std::unique_ptr<TemporaryFolder> scratch_;
   LogDatabase db_;
   std::optional<PluginLibrary> plugin_;
   std::string pluginName_;

@@ -1,6 +1,7 @@
 // The built rdxc-host against what an accident or an attack hands it: a --db
-// file of another program, inputs that never end, a machine out of memory.
-// Nothing of the user's may be lost, and nothing may hang or crash.
+// file of another program, inputs that never end, a machine out of memory,
+// and a signal in the middle of a run. Nothing of the user's may be lost or
+// left behind, and nothing may hang or crash.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -316,6 +317,59 @@ TEST_F(SafetyTest, RunThatFailsLeavesTheKeptLogAsItWas) {
     EXPECT_EQ(Bytes(file), before);
   }
 }
+
+// ------------------------------------------------------------- signals
+
+// A Cabrillo log long enough that a run is still busy when the signal comes.
+QString WriteLongLog(const QString& path, int qsos) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("START-OF-LOG: 3.0\nCALLSIGN: DL1ABC\n");
+  for (int i = 0; i < qsos; ++i)
+    file.write(QStringLiteral("QSO: 14010 CW 2026-03-21 1200 DL1ABC 599 %1 UA%2ABC 599 MA\n")
+                   .arg(i % 10000, 4, 10, QLatin1Char('0'))
+                   .arg(i)
+                   .toLatin1());
+  return path;
+}
+
+struct SignalCase {
+  const char* name;
+  const char* command;
+  int signal;
+  int qsos;
+};
+
+const SignalCase kSignalCases[] = {
+    {"ReplayInterrupted", "replay", SIGINT, 20'000},
+    {"ScoreTerminated", "score", SIGTERM, 200'000},
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class SignalTest : public SafetyTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalTest, LeavesNoTemporaryFolderBehind) {
+  const SignalCase& c = GetParam();
+  const QString log = WriteLongLog(Path(QStringLiteral("long.cbr")), c.qsos);
+  const std::unique_ptr<QProcess> process =
+      Start(kHost, {QString::fromLatin1(c.command), log, QStringLiteral("--cty"), kExcerpt});
+  // Both folders exist once the log is read: the plug-in's settings and the SQLite log.
+  QElapsedTimer waited;
+  waited.start();
+  while (TemporaryEntries().size() < 2 && process->state() == QProcess::Running && waited.elapsed() < 120'000)
+    QThread::msleep(5);
+  ASSERT_EQ(process->state(), QProcess::Running) << "the run ended before the signal";
+  ASSERT_EQ(TemporaryEntries().size(), 2) << TemporaryEntries().join(' ').toStdString();
+  ASSERT_EQ(::kill(static_cast<pid_t>(process->processId()), c.signal), 0);
+  const HostRun run = Finish(*process, 60'000);
+  ASSERT_TRUE(run.finished);
+  EXPECT_TRUE(run.crashed) << "ends by the signal, as a shell expects: " << run.err;
+  EXPECT_TRUE(TemporaryEntries().isEmpty()) << TemporaryEntries().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SignalTest, ::testing::ValuesIn(kSignalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
