@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace rdxc::host {
 namespace {
@@ -82,14 +83,21 @@ TContestData MakeRecord(const Station& station, const HostQso* qso) {
 }
 
 std::string DefaultLibraryPath() {
-#ifdef RDXC_DEFAULT_LIBRARY
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(RDXC_DEFAULT_LIBRARY, ignored)) return RDXC_DEFAULT_LIBRARY;
-#endif
+  // The kernel resolves the link in bin/ of an installed host, so its
+  // Plugins/ is the one beside the real file, as the plug-in finds it too.
   std::error_code failed;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
-  if (failed) return "librdxc.so";
-  return (self.parent_path() / "librdxc.so").string();
+  const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", failed).parent_path();
+  std::vector<std::string> candidates;
+  if (!failed) candidates.push_back((folder / "Plugins" / "librdxc.so").string());
+#ifdef RDXC_DEFAULT_LIBRARY
+  candidates.push_back(RDXC_DEFAULT_LIBRARY);
+#endif
+  if (!failed) candidates.push_back((folder / "librdxc.so").string());
+  for (const std::string& candidate : candidates) {
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(candidate, ignored)) return candidate;
+  }
+  return failed ? "librdxc.so" : candidates.front();
 }
 
 }  // namespace rdxc::host

@@ -64,8 +64,10 @@ std::string GetSlot(const uint8_t* slot);
 // A zeroed record naming the station and the log, carrying qso when given.
 TContestData MakeRecord(const Station& station, const HostQso* qso = nullptr);
 
-// The library next to this program's build: the compiled-in path of the
-// built plug-in when it exists, else librdxc.so in the executable's folder.
+// The plug-in this program loads by default, the first that exists of:
+// Plugins/librdxc.so beside the executable (the installed layout), the
+// compiled-in path of the plug-in built with it (a build tree), librdxc.so
+// beside the executable. With none there, the first.
 std::string DefaultLibraryPath();
 
 }  // namespace rdxc::host

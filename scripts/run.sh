@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev libqt6sql6-sqlite
           libqt6sql6-psql libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev hamradio-files
-          libglib2.0-dev postgresql clang libclang-rt-14-dev llvm)
+          libglib2.0-dev postgresql clang libclang-rt-14-dev llvm make dpkg-dev file lintian)
 
 install_packages() {
   local missing=()
