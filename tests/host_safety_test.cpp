@@ -10,7 +10,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QVariant>
 
@@ -24,6 +23,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "support/host_sandbox.h"
 
 namespace {
 
@@ -44,26 +45,14 @@ struct HostRun {
 
 class SafetyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    for (const char* folder : {"cwd", "tmp", "config", "runtime"}) ASSERT_TRUE(QDir(dir_.path()).mkpath(folder));
-    QFile::setPermissions(Path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  }
+  void SetUp() override { ASSERT_TRUE(sandbox_.isValid()); }
 
-  QString Path(const QString& name) const { return dir_.filePath(name); }
+  QString Path(const QString& name) const { return sandbox_.Path(name); }
 
   // rdxc-host headless, its temporary files and settings inside this test's folder.
   std::unique_ptr<QProcess> Start(const QString& program, const QStringList& arguments) const {
     auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("TMPDIR"), Path(QStringLiteral("tmp")));
-    process->setProcessEnvironment(env);
-    process->setWorkingDirectory(Path(QStringLiteral("cwd")));
+    sandbox_.Prepare(*process);
     process->start(program, arguments);
     EXPECT_TRUE(process->waitForStarted(-1)) << process->errorString().toStdString();
     return process;
@@ -99,7 +88,7 @@ class SafetyTest : public ::testing::Test {
     return path;
   }
 
-  QTemporaryDir dir_;
+  rdxc::test::HostSandbox sandbox_;
 };
 
 QByteArray Bytes(const QString& path) {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/host_sandbox.h"
+
 namespace {
 
 const QString kHost = QStringLiteral(RDXC_HOST);
@@ -86,25 +88,15 @@ class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    for (const char* folder : {"cwd", "tmp", "config", "runtime"}) ASSERT_TRUE(QDir(dir_.path()).mkpath(folder));
-    QFile::setPermissions(Path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
-  QString Path(const QString& name) const { return dir_.filePath(name); }
+  QString Path(const QString& name) const { return dir_.Path(name); }
 
   // Runs rdxc-host headless in a folder of its own, its temporary files and
   // settings kept inside this test's folder.
   HostRun Host(const QStringList& arguments) const {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("TMPDIR"), Path(QStringLiteral("tmp")));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(Path(QStringLiteral("cwd")));
+    dir_.Prepare(process);
     process.start(kHost, arguments);
     HostRun run;
     if (!process.waitForStarted(-1) || !process.waitForFinished(-1)) {
@@ -123,7 +115,7 @@ class HostTest : public ::testing::Test {
     return run;
   }
 
-  QTemporaryDir dir_;
+  rdxc::test::HostSandbox dir_;
 };
 
 // ------------------------------------------------------------- small logs
