@@ -40,6 +40,7 @@ struct HostRun {
   bool finished = false;  // within the time allowed
   bool crashed = false;   // ended by a signal
   int exitCode = -1;
+  std::string out;
   std::string err;
 };
 
@@ -67,6 +68,7 @@ class SafetyTest : public ::testing::Test {
     }
     run.crashed = process.exitStatus() == QProcess::CrashExit;
     run.exitCode = run.crashed ? -1 : process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput()).toStdString();
     run.err = QString::fromUtf8(process.readAllStandardError()).toStdString();
     return run;
   }
@@ -138,6 +140,28 @@ TEST_F(SafetyTest, InputsThatAreNoRegularFileFailAtOnce) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
+}
+
+// ------------------------------------------------------------- junk
+
+TEST_F(SafetyTest, JunkLinesAreCountedBeyondTheOnesListed) {
+  const QString log = Path(QStringLiteral("junk.cbr"));
+  {
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("START-OF-LOG: 3.0\nCALLSIGN: DL1ABC\n");
+    for (int i = 0; i < 1500; ++i) file.write("junk\n");
+    file.write("QSO: 14010 CW 2026-03-21 1200 DL1ABC 599 0001 UA3ABC 599 MA\n");
+  }
+  const HostRun run = Host({QStringLiteral("score"), log});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("junk.cbr: Cabrillo, 1 QSO, 1500 lines left out"), std::string::npos) << run.out;
+  std::size_t listed = 0;
+  for (std::size_t at = run.err.find("not a Cabrillo line"); at != std::string::npos;
+       at = run.err.find("not a Cabrillo line", at + 1))
+    ++listed;
+  EXPECT_EQ(listed, 1000u);
+  EXPECT_NE(run.err.find("junk.cbr: 500 more lines left out, not listed"), std::string::npos);
 }
 
 // ------------------------------------------------------------- out of memory

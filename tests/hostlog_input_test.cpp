@@ -280,5 +280,11 @@ TEST(ReadErrors, AdifTagsWithControlBytesAreQuotedPrintable) {
                                                    path + ":3: unknown band '\\x1B]0;x'"}));
 }
 
+TEST(CountryErrors, QuoteTheFileWithControlBytesWrittenOut) {
+  std::string error;
+  EXPECT_FALSE(CountryFile::Parse("Germany: 14: 28: EU: 51.00: -10.00: -1.0: DL:\n    DL,D\x1b[2J;\n", "cty.dat", &error));
+  EXPECT_EQ(error, "cty.dat:2: bad prefix entry 'D\\x1B[2J'");
+}
+
 }  // namespace
 }  // namespace rdxc::host
