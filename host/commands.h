@@ -1,4 +1,4 @@
-// The three commands of rdxc-host; each returns the process's exit code.
+// The commands of rdxc-host; each returns the process's exit code.
 #pragma once
 
 #include "options.h"
@@ -6,6 +6,8 @@
 namespace rdxc::host {
 
 int RunScore(const Options& options);
+int RunCheck(const Options& options);
+int RunCabrillo(const Options& options);
 int RunReplay(const Options& options);
 int RunGui(const Options& options);
 

@@ -64,7 +64,9 @@ bool ImportText(const CountryFile& countries, LoadedLog& log, std::string* fatal
     qso.mode = std::move(read.mode);
     qso.sent = std::move(read.sentExchange);
     qso.received = std::move(read.receivedExchange);
-    if (!ResolveWorked(countries, qso))
+    qso.ownCall = std::move(read.ownCall);
+    qso.inNoEntity = !ResolveWorked(countries, qso);
+    if (qso.inNoEntity)
       AddWarning(log, log.path + ":" + std::to_string(qso.line) + ": unknown call " + Quote(qso.call) +
                           ": no entity in cty.dat, scored with an empty DXCC prefix");
     log.qsos.push_back(qso);
@@ -73,6 +75,9 @@ bool ImportText(const CountryFile& countries, LoadedLog& log, std::string* fatal
   log.format = file->format;
   log.myCall = file->myCall;
   log.claimedScore = file->claimedScore;
+  log.claimedText = file->claimedText;
+  log.claimedLine = file->claimedLine;
+  log.headers = file->headers;
   log.errors = file->errors;
   log.unlistedErrors = file->unlistedErrors;
   return true;
@@ -124,15 +129,30 @@ bool ImportSqlite(const std::string& path, LoadedLog& log, std::string* fatal) {
       }
       if (db.tables().contains(QStringLiteral("header"), Qt::CaseInsensitive)) {
         QSqlQuery header(db);
-        if (header.exec(QStringLiteral("SELECT Name, Value FROM header"))) {
+        // In the order written, where the table has a rowid to say it.
+        if (header.exec(QStringLiteral("SELECT Name, Value FROM header ORDER BY rowid")) ||
+            header.exec(QStringLiteral("SELECT Name, Value FROM header"))) {
           while (header.next()) {
             const QString name = header.value(0).toString().toUpper();
             const QString value = header.value(1).toString().trimmed();
-            if (name == QLatin1String("CALLSIGN") && value.size() <= static_cast<qsizetype>(kMaxTextBytes))
-              log.myCall = Upper(value.toStdString());
-            bool number = false;
-            const long long claimed = value.toLongLong(&number);
-            if (name == QLatin1String("CLAIMED-SCORE") && number) log.claimedScore = claimed;
+            if (name == QLatin1String("CALLSIGN")) {
+              if (value.size() <= static_cast<qsizetype>(kMaxTextBytes)) log.myCall = Upper(value.toStdString());
+            } else if (name == QLatin1String("CLAIMED-SCORE")) {
+              log.claimedText = value.left(static_cast<qsizetype>(kMaxTextBytes)).toStdString();
+              log.claimedScore = ParseClaimedScore(value.toStdString());
+            } else if (name != QLatin1String("SOURCE")) {
+              // A header line that appears more than once (ADDRESS) is kept as one value, a line each.
+              for (const QString& line : value.split(QLatin1Char('\n'))) {
+                if (name.size() + line.size() > static_cast<qsizetype>(kMaxTextBytes) ||
+                    log.headers.size() >= kMaxHeaderLines) {
+                  AddWarning(log, path + ": header line " + Quote(name.toStdString()) +
+                                      " left out: longer than a record field or more than " +
+                                      std::to_string(kMaxHeaderLines) + " lines");
+                  continue;
+                }
+                log.headers.emplace_back(name.toStdString(), line.toStdString());
+              }
+            }
           }
         }
       }
@@ -179,8 +199,8 @@ bool ImportSqlite(const std::string& path, LoadedLog& log, std::string* fatal) {
                             " (DigiBand must be one of 1.8 3.5 7 10 14 18 21 24 28)");
           continue;
         }
-        if (qso.dxccPrefix.empty() && qso.call.find("/MM") == std::string::npos)
-          AddWarning(log, where + Quote(qso.call) + " has no DXCC prefix");
+        qso.inNoEntity = qso.dxccPrefix.empty() && qso.call.find("/MM") == std::string::npos;
+        if (qso.inNoEntity) AddWarning(log, where + Quote(qso.call) + " has no DXCC prefix");
         log.qsos.push_back(qso);
       }
       return true;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "country.h"
@@ -18,6 +19,11 @@ struct LoadedLog {
   std::string format;  // "cabrillo", "adif" or "sqlite"
   std::string myCall;  // from the log's header; empty when it names none
   std::optional<long long> claimedScore;
+  std::string claimedText;  // CLAIMED-SCORE as written, read or not; empty without one
+  int claimedLine = 0;      // its line in the file; 0 without one or in an SQLite log
+  // Header lines to carry into a Cabrillo file (CATEGORY-MODE, NAME, ...), tag
+  // and value in the log's order: a Cabrillo log's own, an SQLite log's header table.
+  std::vector<std::pair<std::string, std::string>> headers;
   QsoList qsos;
   std::vector<std::string> errors;    // "FILE:LINE: what": a line or QSO left out
   std::vector<std::string> warnings;  // "FILE:LINE: what": a QSO kept, with a doubt

@@ -31,11 +31,12 @@ int Run(int argc, char** argv) {
   std::string error;
   const std::optional<Options> options = ParseOptions(argc, argv, &error);
   if (!options) {
-    std::cerr << "rdxc-host: " << error << "\n\n" << UsageText();
+    std::cerr << "rdxc-host: " << error << "\n"
+              << "'rdxc-host --help' lists the commands, 'rdxc-host COMMAND --help' tells a command's options\n";
     return kExitUsage;
   }
-  if (options->command == "help") {
-    std::cout << UsageText();
+  if (options->command == "help" || options->command == "version") {
+    std::cout << options->text;
     return kExitOk;
   }
   // Without a display the windows are drawn offscreen, as the plug-in does
@@ -49,7 +50,7 @@ int Run(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   if (qgetenv("QT_QPA_PLATFORM") == "offscreen") qtHandler = qInstallMessageHandler(QuietOffscreen);
-  // score and replay are batch runs: the window placement that the plug-in
+  // score, check, replay and cabrillo are batch runs: the window placement that the plug-in
   // keeps for an operator goes to a folder removed at exit, not to the
   // user's settings.
   TemporaryFolder batchSettings;
@@ -62,7 +63,9 @@ int Run(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   if (options->command == "score") return RunScore(*options);
+  if (options->command == "check") return RunCheck(*options);
   if (options->command == "replay") return RunReplay(*options);
+  if (options->command == "cabrillo") return RunCabrillo(*options);
   return RunGui(*options);
 }
 

@@ -54,6 +54,8 @@ struct HostQso {
   std::string continent;     // Continent
   std::string mainPrefix;    // MainPrefix
   std::string dxccPrefix;    // DXCCPrefix
+  std::string ownCall;       // the own call the log's QSO names; empty when it names none (not a column)
+  bool inNoEntity = false;   // the worked call is in no entity of the country file (not a column)
 };
 
 // Writes text into a 256-byte slot: a length byte, at most 255 characters.

@@ -11,7 +11,8 @@ struct KnownFields {
   int line;
   std::string date, time;
   double khz;
-  std::string call, band, mode, sent, received, continent, mainPrefix, dxccPrefix;
+  std::string call, band, mode, sent, received, continent, mainPrefix, dxccPrefix, ownCall;
+  bool inNoEntity;
 };
 static_assert(sizeof(HostQso) == sizeof(KnownFields), "HostQso changed: pack and unpack its new field in QsoList");
 
@@ -44,11 +45,12 @@ std::string GetText(const char*& at) {
   return text;
 }
 
-// The texts in one fixed order, for Pack and Unpack alike.
+// The texts in one fixed order, for Pack and Unpack alike; the call first,
+// for Call to find it.
 template <typename Qso, typename Visit>
 void ForEachText(Qso& qso, Visit visit) {
-  for (auto* text : {&qso.date, &qso.time, &qso.call, &qso.band, &qso.mode, &qso.sent, &qso.received,
-                     &qso.continent, &qso.mainPrefix, &qso.dxccPrefix})
+  for (auto* text : {&qso.call, &qso.date, &qso.time, &qso.band, &qso.mode, &qso.sent, &qso.received,
+                     &qso.continent, &qso.mainPrefix, &qso.dxccPrefix, &qso.ownCall})
     visit(*text);
 }
 
@@ -60,6 +62,7 @@ std::string Pack(const HostQso& qso) {
   char khz[sizeof qso.khz];
   std::memcpy(khz, &qso.khz, sizeof khz);
   out.append(khz, sizeof khz);
+  out.push_back(qso.inNoEntity ? 1 : 0);
   ForEachText(qso, [&](const std::string& text) { PutText(out, text); });
   return out;
 }
@@ -70,6 +73,7 @@ HostQso Unpack(const char* at) {
   qso.line = static_cast<int>(static_cast<std::int64_t>(zigzag >> 1) ^ -static_cast<std::int64_t>(zigzag & 1));
   std::memcpy(&qso.khz, at, sizeof qso.khz);
   at += sizeof qso.khz;
+  qso.inNoEntity = *at++ != 0;
   ForEachText(qso, [&](std::string& text) { text = GetText(at); });
   return qso;
 }
@@ -95,6 +99,15 @@ void QsoList::push_back(const HostQso& qso) {
 HostQso QsoList::At(std::size_t index) const {
   const Place place = places_[index];
   return Unpack(blocks_[place.block].data() + place.offset);
+}
+
+std::string_view QsoList::Call(std::size_t index) const {
+  const Place place = places_[index];
+  const char* at = blocks_[place.block].data() + place.offset;
+  GetNumber(at);  // the line
+  at += sizeof(double) + 1;  // the frequency and the entity flag
+  const std::size_t size = GetNumber(at);
+  return {at, size};
 }
 
 std::vector<HostQso> QsoList::ToVector() const {

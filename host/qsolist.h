@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugin_library.h"
@@ -48,6 +49,9 @@ class QsoList {
   Iterator end() const { return {this, size()}; }
   // Every QSO unpacked, for a caller that keeps pointers to them.
   std::vector<HostQso> ToVector() const;
+  // The call of the QSO at index, without unpacking the rest; valid while
+  // the list lives.
+  std::string_view Call(std::size_t index) const;
 
  private:
   struct Place {
@@ -60,6 +64,27 @@ class QsoList {
 
   std::vector<std::string> blocks_;
   std::vector<Place> places_;
+};
+
+// One QSO of a QsoList by its place, read as through a pointer (ref->call,
+// *ref) and unpacked at each reading. REQUIRES: the list outlives the ref.
+class QsoRef {
+ public:
+  // The QSO unpacked for one expression: what ref-> reads from.
+  struct Unpacked {
+    HostQso qso;
+    const HostQso* operator->() const { return &qso; }
+  };
+
+  QsoRef() = default;
+  QsoRef(const QsoList* list, std::size_t index) : list_(list), index_(index) {}
+  HostQso operator*() const { return list_->At(index_); }
+  Unpacked operator->() const { return {list_->At(index_)}; }
+  std::size_t index() const { return index_; }
+
+ private:
+  const QsoList* list_ = nullptr;
+  std::size_t index_ = 0;
 };
 
 }  // namespace rdxc::host

@@ -1,12 +1,14 @@
-// score: the whole log recounted by the plug-in, as when a logger opens a
-// contest log that is already full.
+// score and check: the whole log recounted by the plug-in, as when a logger
+// opens a contest log that is already full, then each QSO's share of it.
 #include <QDir>
-#include <QJsonArray>
 
+#include <algorithm>
 #include <iostream>
 
 #include "commands.h"
+#include "contest.h"
 #include "report.h"
+#include "results.h"
 #include "session.h"
 #include "statwindow.h"
 
@@ -66,40 +68,79 @@ bool WritePictures(QWidget* window, const Figures& figures, const std::string& f
   return true;
 }
 
+bool SameFigures(const Figures& a, const Figures& b) {
+  for (std::size_t i = 0; i < a.bands.size() && i < b.bands.size(); ++i)
+    if (a.bands[i].cells != b.bands[i].cells) return false;
+  return a.total.cells == b.total.cells && a.scoreLine == b.scoreLine;
+}
+
+const char* kNoGrid = "the statistics window has no grid StringGrid1 or score line Label1";
+
 }  // namespace
+
+RunContext ContextOf(const Session& session) {
+  return {&*session.log(), session.station(), session.pluginName(), session.options().db};
+}
+
+std::optional<ScoreResult> ComputeScore(Session& session) {
+  ScoreResult result;
+  result.context = ContextOf(session);
+  QWidget* window = session.Open();
+  if (window == nullptr) return std::nullopt;
+  std::optional<Figures> figures = ReadFigures(window);
+  if (!figures) {
+    ReportError(kNoGrid);
+    return std::nullopt;
+  }
+  result.figures = std::move(*figures);
+  const std::string& pngDir = session.options().pngDir;
+  if (!pngDir.empty() && !WritePictures(window, result.figures, pngDir, &result.pictures)) return std::nullopt;
+  session.Close();
+
+  // Each QSO's share: the same QSOs in the recount's order, one at a time.
+  QWidget* oneByOne = session.OpenOnEmptyTable();
+  if (oneByOne == nullptr) return std::nullopt;
+  std::optional<std::vector<QsoOutcome>> outcomes =
+      AddInRecountOrder(session.plugin(), session.station(), oneByOne, session.log()->qsos);
+  const std::optional<Figures> added = ReadFigures(oneByOne);
+  session.Close();
+  if (!outcomes || !added) {
+    ReportError(kNoGrid);
+    return std::nullopt;
+  }
+  result.outcomes = std::move(*outcomes);
+  if (!SameFigures(*added, result.figures))
+    ReportWarning("the QSOs added one by one give other figures than the recount (" + added->scoreLine +
+                  "); the breakdown follows the QSOs");
+
+  std::string error;
+  result.directoryCodes = ReadDirectoryCodes(DirectoryPath(), &error);
+  if (!result.directoryCodes)
+    ReportWarning("no oblast directory (" + error + "): no oblasts not yet worked, no oblast findings");
+  result.breakdown = MakeBreakdown(result.outcomes, result.directoryCodes ? &*result.directoryCodes : nullptr);
+  return result;
+}
 
 int RunScore(const Options& options) {
   Session session(options);
   if (!session.Prepare(Session::Table::kImport)) return kExitFailed;
-  QWidget* window = session.Open();
-  if (window == nullptr) return kExitFailed;
-  const std::optional<Figures> figures = ReadFigures(window);
-  if (!figures) {
-    ReportError("the statistics window has no grid StringGrid1 or score line Label1");
-    return kExitFailed;
-  }
-  std::vector<std::string> pictures;
-  if (!options.pngDir.empty() && !WritePictures(window, *figures, options.pngDir, &pictures)) return kExitFailed;
-  session.Close();
-
-  const LoadedLog& log = *session.log();
-  if (options.json) {
-    QJsonObject object = LogJson(log, session.station(), &*figures);
-    object[QStringLiteral("command")] = QStringLiteral("score");
-    object[QStringLiteral("plugin")] = QString::fromStdString(session.pluginName());
-    object[QStringLiteral("figures")] = FiguresJson(*figures);
-    QJsonArray files;
-    for (const std::string& file : pictures) files.append(QString::fromStdString(file));
-    object[QStringLiteral("pictures")] = files;
-    if (session.keptDb()) object[QStringLiteral("db")] = QString::fromStdString(options.db);
-    PrintJson(object);
-    return kExitOk;
-  }
-  std::cout << figures->title << '\n' << FormatLogLine(log) << "\n\n" << FormatTable(*figures);
-  if (const std::string claim = FormatClaim(log, *figures); !claim.empty()) std::cout << claim << '\n';
-  for (const std::string& file : pictures) std::cout << "Wrote " << file << '\n';
-  if (session.keptDb()) std::cout << "Log kept in " << options.db << '\n';
+  const std::optional<ScoreResult> result = ComputeScore(session);
+  if (!result) return kExitFailed;
+  PrintScore(*result, options, "score");
   return kExitOk;
+}
+
+int RunCheck(const Options& options) {
+  Session session(options);
+  if (!session.Prepare(Session::Table::kImport)) return kExitFailed;
+  std::optional<ScoreResult> result = ComputeScore(session);
+  if (!result) return kExitFailed;
+  result->findings = FindProblems({*session.log(), session.station(), result->outcomes,
+                                   result->directoryCodes ? &*result->directoryCodes : nullptr, result->figures.score});
+  PrintScore(*result, options, "check");
+  const bool errors = std::any_of(result->findings.begin(), result->findings.end(),
+                                  [](const Finding& f) { return f.severity == Severity::kError; });
+  return errors ? kExitFindings : kExitOk;
 }
 
 }  // namespace rdxc::host

@@ -1,7 +1,10 @@
 #include "session.h"
 
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -9,9 +12,29 @@
 #include "statwindow.h"
 
 namespace rdxc::host {
+namespace {
 
-void ReportError(const std::string& text) { std::cerr << "rdxc-host: " << text << '\n'; }
-void ReportWarning(const std::string& text) { std::cerr << "rdxc-host: warning: " << text << '\n'; }
+// The header rows of a log besides the ones the host writes itself; the
+// table keeps one value a name, so a line that repeats (ADDRESS) is kept a
+// line each.
+HeaderRows LogHeaders(const LoadedLog& log) {
+  HeaderRows joined;
+  for (const auto& header : log.headers) {
+    const std::string& name = header.first;
+    if (name == "CALLSIGN" || name == "CLAIMED-SCORE" || name == "SOURCE") continue;
+    auto same = std::find_if(joined.begin(), joined.end(), [&](const auto& kept) { return kept.first == name; });
+    if (same == joined.end())
+      joined.push_back(header);
+    else
+      same->second += "\n" + header.second;
+  }
+  return joined;
+}
+
+}  // namespace
+
+void ReportError(const std::string& text) { std::cerr << "rdxc-host: " << Printable(text) << '\n'; }
+void ReportWarning(const std::string& text) { std::cerr << "rdxc-host: warning: " << Printable(text) << '\n'; }
 
 Session::~Session() {
   Close();
@@ -108,6 +131,8 @@ bool Session::PrepareDatabase(Table table) {
   HeaderRows headers = {{"CALLSIGN", station_.call}};
   if (log_ && log_->claimedScore) headers.emplace_back("CLAIMED-SCORE", std::to_string(*log_->claimedScore));
   if (log_) headers.emplace_back("SOURCE", QFileInfo(QString::fromStdString(log_->path)).fileName().toStdString());
+  if (log_)
+    for (auto& row : LogHeaders(*log_)) headers.push_back(std::move(row));
   const QsoList none;
   if (!db_.ReplaceLog(table == Table::kImport && log_ ? log_->qsos : none, headers, &error)) {
     ReportError(error);
@@ -116,8 +141,24 @@ bool Session::PrepareDatabase(Table table) {
   return true;
 }
 
-QWidget* Session::Open() {
-  const TContestData record = MakeRecord(station_);
+QWidget* Session::Open() { return OpenOn(station_.table); }
+
+QWidget* Session::OpenOnEmptyTable() {
+  // A temporary table lives in the connection only: a kept log file is not
+  // changed, and the plug-in reads it through the same connection.
+  QSqlQuery query(db_.db());
+  if (!query.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QLatin1String(kEmptyTable))) ||
+      !query.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM log WHERE 0").arg(QLatin1String(kEmptyTable)))) {
+    ReportError("cannot make an empty log table: " + query.lastError().text().toStdString());
+    return nullptr;
+  }
+  return OpenOn(kEmptyTable);
+}
+
+QWidget* Session::OpenOn(const std::string& table) {
+  Station station = station_;
+  station.table = table;
+  const TContestData record = MakeRecord(station);
   const intptr_t handle = plugin_->Run(0, &record);
   open_ = true;
   QWidget* window = FindWindow(handle);

@@ -23,6 +23,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // no log, no plug-in, no database
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitDisagree = 3;  // replay and recount differ beyond the /MM order
+inline constexpr int kExitFindings = 4;  // check found errors in the log
 
 void ReportError(const std::string& text);
 void ReportWarning(const std::string& text);
@@ -44,6 +45,9 @@ class Session {
   // _Run: shows the statistics window, which recounts the log table. Returns
   // the window, or null after reporting why not.
   QWidget* Open();
+  // _Run on an empty table of the log's columns, for QSOs handed over one by
+  // one. The log table is left as it is.
+  QWidget* OpenOnEmptyTable();
   // _Release, and lets the windows go.
   void Close();
 
@@ -58,6 +62,9 @@ class Session {
 
  private:
   bool PrepareDatabase(Table table);
+  QWidget* OpenOn(const std::string& table);
+
+  static constexpr const char* kEmptyTable = "rdxc_one_by_one";
 
   Options options_;
   std::optional<CountryFile> countries_;

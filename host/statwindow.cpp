@@ -25,6 +25,12 @@ GridLine ReadLine(QTableWidget* grid, int row) {
   return line;
 }
 
+QTableWidget* FindGrid(QWidget* window) {
+  if (window == nullptr) return nullptr;
+  auto* grid = window->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+  return grid != nullptr && grid->rowCount() >= 8 && grid->columnCount() >= 5 ? grid : nullptr;
+}
+
 }  // namespace
 
 long long GridLine::Number(int column) const {
@@ -45,11 +51,16 @@ QWidget* FindWindow(intptr_t handle) {
   return QWidget::find(static_cast<WId>(handle));
 }
 
+std::optional<GridLine> ReadTotalLine(QWidget* window) {
+  QTableWidget* grid = FindGrid(window);
+  if (grid == nullptr) return std::nullopt;
+  return ReadLine(grid, 7);
+}
+
 std::optional<Figures> ReadFigures(QWidget* window) {
-  if (window == nullptr) return std::nullopt;
-  auto* grid = window->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
-  auto* label = window->findChild<QLabel*>(QStringLiteral("Label1"));
-  if (grid == nullptr || label == nullptr || grid->rowCount() < 8 || grid->columnCount() < 5) return std::nullopt;
+  QTableWidget* grid = FindGrid(window);
+  auto* label = window == nullptr ? nullptr : window->findChild<QLabel*>(QStringLiteral("Label1"));
+  if (grid == nullptr || label == nullptr) return std::nullopt;
   Figures figures;
   figures.title = window->windowTitle().toStdString();
   for (int column = 0; column < 5; ++column) figures.header[column] = CellText(grid, 0, column);

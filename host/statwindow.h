@@ -46,6 +46,9 @@ QWidget* FindWindow(intptr_t handle);
 // Returns nullopt when the window lacks them.
 std::optional<Figures> ReadFigures(QWidget* window);
 
+// Reads the grid's total line alone, the cheap read after each QSO.
+std::optional<GridLine> ReadTotalLine(QWidget* window);
+
 // Clicks the window's button of that name (RzBitBtn1 Recalc, RzBitBtn2 RU
 // Oblast). Returns false when there is none.
 bool ClickButton(QWidget* window, const char* name);

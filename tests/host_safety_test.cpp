@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "support/host_sandbox.h"
+#include "support/host_process.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ const QString kSmallLog = kData + QStringLiteral("/small.cbr");
 // The host's mark in its files' SQLite header: "RDXC".
 constexpr qint64 kApplicationId = 0x52445843;
 
-struct HostRun {
+struct SafetyRun {
   bool finished = false;  // within the time allowed
   bool crashed = false;   // ended by a signal
   int exitCode = -1;
@@ -44,23 +44,17 @@ struct HostRun {
   std::string err;
 };
 
-class SafetyTest : public ::testing::Test {
+class SafetyTest : public rdxc::test::HostProcessTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(sandbox_.isValid()); }
-
-  QString Path(const QString& name) const { return sandbox_.Path(name); }
-
-  // rdxc-host headless, its temporary files and settings inside this test's folder.
   std::unique_ptr<QProcess> Start(const QString& program, const QStringList& arguments) const {
     auto process = std::make_unique<QProcess>();
-    sandbox_.Prepare(*process);
-    process->start(program, arguments);
+    HostProcessTest::Start(*process, program, arguments);
     EXPECT_TRUE(process->waitForStarted(-1)) << process->errorString().toStdString();
     return process;
   }
 
-  static HostRun Finish(QProcess& process, int milliseconds) {
-    HostRun run;
+  static SafetyRun Finish(QProcess& process, int milliseconds) {
+    SafetyRun run;
     run.finished = process.waitForFinished(milliseconds);
     if (!run.finished) {
       process.kill();
@@ -74,7 +68,7 @@ class SafetyTest : public ::testing::Test {
   }
 
   // A run that fails or succeeds at once; one that blocks is killed after a minute.
-  HostRun Host(QStringList arguments) const {
+  SafetyRun Host(QStringList arguments) const {
     if (!arguments.contains(QStringLiteral("--cty"))) arguments << QStringLiteral("--cty") << kExcerpt;
     const std::unique_ptr<QProcess> process = Start(kHost, arguments);
     return Finish(*process, 60'000);
@@ -89,8 +83,6 @@ class SafetyTest : public ::testing::Test {
     EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     return path;
   }
-
-  rdxc::test::HostSandbox sandbox_;
 };
 
 QByteArray Bytes(const QString& path) {
@@ -135,7 +127,7 @@ TEST_F(SafetyTest, InputsThatAreNoRegularFileFailAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const HostRun run = Host(c.arguments);
+    const SafetyRun run = Host(c.arguments);
     ASSERT_TRUE(run.finished) << "still running after a minute";
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
@@ -153,7 +145,7 @@ TEST_F(SafetyTest, JunkLinesAreCountedBeyondTheOnesListed) {
     for (int i = 0; i < 1500; ++i) file.write("junk\n");
     file.write("QSO: 14010 CW 2026-03-21 1200 DL1ABC 599 0001 UA3ABC 599 MA\n");
   }
-  const HostRun run = Host({QStringLiteral("score"), log});
+  const SafetyRun run = Host({QStringLiteral("score"), log});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("junk.cbr: Cabrillo, 1 QSO, 1500 lines left out"), std::string::npos) << run.out;
   std::size_t listed = 0;
@@ -181,7 +173,7 @@ TEST_F(SafetyTest, OutOfMemoryEndsWithExitOneAndAMessage) {
   const QStringList arguments = {QStringLiteral("-c"), QStringLiteral("ulimit -v 204800 && exec \"$0\" \"$@\""), kHost,
                                  QStringLiteral("score"), log, QStringLiteral("--cty"), kExcerpt};
   const std::unique_ptr<QProcess> process = Start(QStringLiteral("/bin/sh"), arguments);
-  const HostRun run = Finish(*process, 60'000);
+  const SafetyRun run = Finish(*process, 60'000);
   ASSERT_TRUE(run.finished);
   EXPECT_FALSE(run.crashed) << run.err;
   EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -257,7 +249,7 @@ TEST_P(ForeignDatabaseTest, IsRefusedAndLeftAsItWas) {
   const QByteArray before = Bytes(file);
   for (const char* command : {"score", "replay"}) {
     SCOPED_TRACE(command);
-    const HostRun run = Host({QString::fromLatin1(command), kSmallLog, QStringLiteral("--db"), file});
+    const SafetyRun run = Host({QString::fromLatin1(command), kSmallLog, QStringLiteral("--db"), file});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find(file.toStdString() + ": --db names " + GetParam().message), std::string::npos) << run.err;
     EXPECT_EQ(Bytes(file), before);
@@ -287,7 +279,7 @@ class KeptDatabaseTest : public SafetyTest, public ::testing::WithParamInterface
 TEST_P(KeptDatabaseTest, TakesTheLogAndCarriesTheMark) {
   const QString file = Path(QStringLiteral("kept.sqlite"));
   if (GetParam().make) GetParam().make(file);
-  const HostRun run = Host({QStringLiteral("score"), kSmallLog, QStringLiteral("--db"), file});
+  const SafetyRun run = Host({QStringLiteral("score"), kSmallLog, QStringLiteral("--db"), file});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Sqlite(file, {QStringLiteral("PRAGMA application_id")}).toLongLong(), kApplicationId);
   EXPECT_EQ(Sqlite(file, {QStringLiteral("SELECT COUNT(*) FROM log")}).toInt(), 16);
@@ -324,7 +316,7 @@ TEST_F(SafetyTest, RunThatFailsLeavesTheKeptLogAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const HostRun run = Host(c.arguments + QStringList{QStringLiteral("--db"), file});
+    const SafetyRun run = Host(c.arguments + QStringList{QStringLiteral("--db"), file});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(Bytes(file), before);
@@ -375,7 +367,7 @@ TEST_P(SignalTest, LeavesNoTemporaryFolderBehind) {
   ASSERT_EQ(process->state(), QProcess::Running) << "the run ended before the signal";
   ASSERT_EQ(TemporaryEntries().size(), 2) << TemporaryEntries().join(' ').toStdString();
   ASSERT_EQ(::kill(static_cast<pid_t>(process->processId()), c.signal), 0);
-  const HostRun run = Finish(*process, 60'000);
+  const SafetyRun run = Finish(*process, 60'000);
   ASSERT_TRUE(run.finished);
   EXPECT_TRUE(run.crashed) << "ends by the signal, as a shell expects: " << run.err;
   EXPECT_TRUE(TemporaryEntries().isEmpty()) << TemporaryEntries().join(' ').toStdString();

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "support/host_sandbox.h"
+#include "support/host_process.h"
 
 namespace {
 
@@ -32,12 +32,7 @@ const QString kRealLogs = QStringLiteral(RDXC_REAL_LOGS);
 const QString kSampleLog = QStringLiteral(RDXC_SAMPLE_LOG);
 const QString kInstalledCty = QStringLiteral("/usr/share/hamradio-files/cty.dat");
 
-struct HostRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-  QJsonObject json;
-};
+using rdxc::test::HostRun;
 
 // One band line of the statistics window; band "Total" for the total line.
 struct Line {
@@ -84,38 +79,13 @@ bool Contains(const QJsonArray& texts, const std::string& part) {
   return false;
 }
 
-class HostTest : public ::testing::Test {
+class HostTest : public rdxc::test::HostProcessTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-  }
-
-  QString Path(const QString& name) const { return dir_.Path(name); }
-
   // Runs rdxc-host headless in a folder of its own, its temporary files and
   // settings kept inside this test's folder.
   HostRun Host(const QStringList& arguments) const {
-    QProcess process;
-    dir_.Prepare(process);
-    process.start(kHost, arguments);
-    HostRun run;
-    if (!process.waitForStarted(-1) || !process.waitForFinished(-1)) {
-      run.err = process.errorString();
-      return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    if (arguments.contains(QStringLiteral("--json"))) {
-      QJsonParseError error;
-      const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
-      EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString() << run.err.toStdString();
-      run.json = document.object();
-    }
-    return run;
+    return Run(kHost, arguments, arguments.contains(QStringLiteral("--json")));
   }
-
-  rdxc::test::HostSandbox dir_;
 };
 
 // ------------------------------------------------------------- small logs

@@ -53,6 +53,12 @@ std::optional<std::string> BandFromAdif(std::string_view band) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> BandMetres(std::string_view band) {
+  for (const BandPlan& plan : kBands)
+    if (band == plan.band) return plan.adif.substr(0, plan.adif.size() - 1);  // "160m" without its "m"
+  return std::nullopt;
+}
+
 std::optional<double> BandLowerEdgeKHz(std::string_view band) {
   for (const BandPlan& plan : kBands)
     if (band == plan.band) return plan.lowKHz;

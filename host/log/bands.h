@@ -19,6 +19,9 @@ std::optional<std::string> BandFromMHz(double mhz);
 // Returns the band of an ADIF BAND value ("160m" ... "10m"), in any letter case.
 std::optional<std::string> BandFromAdif(std::string_view band);
 
+// Returns a band's wavelength in metres ("14" -> "20", "1.8" -> "160").
+std::optional<std::string_view> BandMetres(std::string_view band);
+
 // Returns the lower edge of a band in kHz ("14" -> 14000), for a QSO logged
 // without a frequency.
 std::optional<double> BandLowerEdgeKHz(std::string_view band);

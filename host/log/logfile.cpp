@@ -126,6 +126,18 @@ bool TooLong(const LogQso& qso, std::string* problem) {
   return false;
 }
 
+// Keeps a Cabrillo header line for the Cabrillo file to write, unless it is
+// too long for one or the log has more than a log can hold.
+void AddHeader(LogFile& log, const std::string& path, int number, const std::string& tag, std::string_view value) {
+  if (tag.size() > kMaxTextBytes || value.size() > kMaxTextBytes) {
+    AddError(log, Where(path, number) + "header line is longer than " + std::to_string(kMaxTextBytes) + " bytes");
+  } else if (log.headers.size() >= kMaxHeaderLines) {
+    AddError(log, Where(path, number) + "more than " + std::to_string(kMaxHeaderLines) + " header lines");
+  } else {
+    log.headers.emplace_back(tag, std::string(value));
+  }
+}
+
 // The own call of a header line or field, when it fits the record.
 std::string OwnCall(std::string_view text) { return text.size() > kMaxTextBytes ? std::string() : Upper(text); }
 
@@ -232,6 +244,7 @@ std::optional<LogQso> ParseCabrilloQso(std::string_view value, int line, std::st
   }
   qso.time = *time;
   *ownCall = OwnCall(fields[4]);
+  qso.ownCall = *ownCall;
   qso.sentExchange = JoinExchange(fields[5], fields[6]);
   qso.call = Upper(fields[7]);
   qso.receivedExchange = JoinExchange(fields[8], fields[9]);
@@ -263,8 +276,10 @@ void ReadCabrillo(std::string_view text, const std::string& path, LogFile& log, 
         log.myCall = Upper(value);
       }
     } else if (tag == "CLAIMED-SCORE") {
-      if (AllDigits(value) && value.size() <= 18) {
-        log.claimedScore = std::stoll(std::string(value));
+      log.claimedText = std::string(value.substr(0, kMaxTextBytes));  // for messages only
+      log.claimedLine = number;
+      if (const std::optional<long long> claimed = ParseClaimedScore(value)) {
+        log.claimedScore = claimed;
       } else if (!value.empty()) {
         AddError(log, Where(path, number) + "bad claimed score " + Quote(value));
       }
@@ -278,6 +293,8 @@ void ReadCabrillo(std::string_view text, const std::string& path, LogFile& log, 
       }
       if (firstOwnCall.empty()) firstOwnCall = ownCall;
       take(std::move(*qso));
+    } else if (tag != "START-OF-LOG" && tag != "X-QSO") {
+      AddHeader(log, path, number, tag, value);
     }
     // Every other tag (X-QSO included, which never counts) says nothing a QSO needs.
     return true;
@@ -370,6 +387,7 @@ std::optional<LogQso> MakeAdifQso(const AdifRecord& record, int line, std::strin
   qso.receivedExchange =
       JoinExchange(Field(record, "RST_RCVD"), FirstField(record, {"SRX_STRING", "SRX", "STATE"}));
   qso.sentExchange = JoinExchange(Field(record, "RST_SENT"), FirstField(record, {"STX_STRING", "STX"}));
+  qso.ownCall = OwnCall(Field(record, "STATION_CALLSIGN"));
   if (TooLong(qso, problem)) return std::nullopt;
   return qso;
 }
@@ -545,6 +563,24 @@ std::optional<std::string> NormaliseMode(std::string_view mode) {
   if (OneOf(kRttyModes, text)) return "RY";
   if (OneOf(kDigitalModes, text)) return "DG";
   return std::nullopt;
+}
+
+std::optional<long long> ParseClaimedScore(std::string_view text) {
+  text = Trim(text);
+  // One separator throughout, between groups of three digits after a first
+  // group of one to three.
+  const std::size_t first = text.find_first_of(",. '");
+  std::string digits(text.substr(0, first));
+  if (first != std::string_view::npos) {
+    if (digits.empty() || digits.size() > 3) return std::nullopt;
+    for (std::size_t at = first; at < text.size(); at += 4) {
+      const std::string_view group = text.substr(at + 1, 3);
+      if (text[at] != text[first] || group.size() != 3 || !AllDigits(group)) return std::nullopt;
+      digits += group;
+    }
+  }
+  if (!AllDigits(digits) || digits.size() > 18) return std::nullopt;
+  return std::stoll(digits);
 }
 
 std::optional<LogFile> ReadLogFile(const std::string& path, std::string* fatalError,

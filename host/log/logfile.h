@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rdxc::host {
@@ -24,12 +25,18 @@ struct LogQso {
   std::string date;              // "2026-03-21"
   std::string time;              // "1755", UTC
   double khz = 0;                // as logged; an ADIF QSO without FREQ has its band's lower edge
+  std::string ownCall{};         // the own call the QSO names (ADIF: STATION_CALLSIGN), in capitals; may be empty
 };
 
 struct LogFile {
   std::string format;  // "cabrillo" or "adif"
   std::string myCall;
   std::optional<long long> claimedScore;
+  std::string claimedText;  // the CLAIMED-SCORE value as written, read or not
+  int claimedLine = 0;      // its line; 0 without one
+  // The Cabrillo header lines other than START-OF-LOG, QSO, X-QSO and
+  // END-OF-LOG, as tag and value in file order; empty for ADIF.
+  std::vector<std::pair<std::string, std::string>> headers;
   std::vector<LogQso> qsos;
   std::vector<std::string> errors;  // "FILE:LINE: what is wrong", one per skipped QSO or bad line
   std::size_t unlistedErrors = 0;   // bad lines beyond the first kListedErrors, counted only
@@ -39,6 +46,9 @@ struct LogFile {
 // plug-in's record carries. Longer ones are errors, not cut.
 inline constexpr std::size_t kMaxTextBytes = 255;
 
+// How many header lines a Cabrillo log keeps; those beyond are errors.
+inline constexpr std::size_t kMaxHeaderLines = 1000;
+
 // How many errors a log lists; a file of junk lines would otherwise hold a
 // message for each of millions of lines.
 inline constexpr std::size_t kListedErrors = 1000;
@@ -47,6 +57,10 @@ inline constexpr std::size_t kListedErrors = 1000;
 // PH are "PH"; RTTY, RY and FSK "RY"; CW "CW"; DG and the usual digital modes
 // "DG"; nullopt for anything else.
 std::optional<std::string> NormaliseMode(std::string_view mode);
+
+// Returns the number of a claimed score: digits, grouped in thousands or not
+// ("1600", "1,600", "1.600", "1 600", "1'600"); nullopt for any other text.
+std::optional<long long> ParseClaimedScore(std::string_view text);
 
 // Reads a Cabrillo or ADIF log, told apart by content and, when the content
 // fits both, by extension (.adi, .adif for ADIF); on failure returns nullopt

@@ -16,6 +16,10 @@ inline constexpr std::uint64_t kMaxLogFileBytes = std::uint64_t{256} << 20;
 // The largest country file: cty.dat is a few hundred kilobytes.
 inline constexpr std::uint64_t kMaxCountryFileBytes = std::uint64_t{16} << 20;
 
+// The largest oblast directory the host reads for its codes: one is a few
+// kilobytes.
+inline constexpr std::uint64_t kMaxDirectoryFileBytes = std::uint64_t{16} << 20;
+
 // Returns every byte of the file at path, or nullopt with *error set to
 // "PATH: cannot open: REASON" (a folder is "Is a directory", not an empty
 // file), "PATH: cannot read: REASON", "PATH: cannot read: not a regular
