@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -113,12 +114,18 @@ void LogGenerator::MakeStations(const std::vector<std::string>& directoryLines, 
     Station station;
     const double pick = share(random_);
     if (pick < 0.45) {
-      // A Russian station: its district's prefix, one or two letters more.
+      // A Russian station: a prefix family, its district's digit and letter,
+      // one or two letters more; the host names the district in one form.
+      static constexpr const char* kFamilies[] = {"R",  "RA", "RC", "RD", "RG", "RK", "RL", "RM", "RN",
+                                                  "RO", "RQ", "RT", "RU", "RV", "RW", "RX", "RY", "RZ",
+                                                  "UA", "UB", "UC", "UD", "UE", "UF", "UG", "UH", "UI"};
       const District& district = districts[random_() % districts.size()];
-      station.call = district.name + letters(1 + random_() % 2);
+      const std::size_t digit = district.name.find_first_of("0123456789");
+      const std::string family = kFamilies[random_() % std::size(kFamilies)];
+      station.call = (digit == std::string::npos ? district.name : family + district.name.substr(digit)) +
+                     letters(1 + random_() % 2);
       station.mainPrefix = district.name;
       station.oblast = district.code;
-      const std::size_t digit = district.name.find_first_of("0123456789");
       const char d = digit == std::string::npos ? '3' : district.name[digit];
       if (d == '0' || d == '8' || d == '9') {
         station.dxccPrefix = "UA9";

@@ -1,5 +1,5 @@
 // Synthetic contest logs for the benchmarks: call signs drawn from the oblast
-// directory's Russian prefixes and from a spread of foreign entities, every
+// directory's Russian districts and from a spread of foreign entities, every
 // contest band in CW and SSB, oblast codes or serials as the exchange, and
 // about one row in ten a repeat of an earlier band-and-mode contact.
 #pragma once
@@ -21,7 +21,7 @@ inline constexpr const char* kModes[] = {"CW", "SSB"};
 
 class LogGenerator {
  public:
-  // directoryLines: the "PREFIX=CODE" lines the Russian stations come from.
+  // directoryLines: the "DISTRICT=CODE" lines the Russian stations come from.
   // stations: how many different stations the log can work; a log of R rows
   // reads most like a real one with about R / 3 of them.
   LogGenerator(const std::vector<std::string>& directoryLines, std::size_t stations, uint64_t seed);

@@ -142,6 +142,7 @@ std::optional<ReplayResult> ComputeReplay(Session& session) {
     plugin.GrabNumber(&lookup, slot);
     const std::string prefilled = TrimControls(GetSlot(slot));
     if (IsRussian(qso.dxccPrefix)) {
+      ++result.russianQsos;
       const std::string logged = OblastCode(qso.received);
       if (Upper(prefilled) != logged) result.mismatches.push_back({ref, logged, prefilled});
     }

@@ -338,6 +338,7 @@ void PrintReplay(const ReplayResult& result, const Options& options) {
       exchanges.append(item);
     }
     object[QStringLiteral("exchange_mismatches")] = exchanges;
+    object[QStringLiteral("russian_qsos")] = static_cast<qint64>(result.russianQsos);
     QJsonArray trials;
     for (const ScoreMismatch& m : result.scoreMismatches) {
       QJsonObject item = QsoJson(*m.qso);

@@ -3,6 +3,7 @@
 // people or for scripts.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,7 @@ struct ReplayResult {
   Figures recounted;                  // after a click on Recalc
   std::vector<QsoOutcome> outcomes;   // in log order, as fed
   std::vector<PrefillMismatch> mismatches;
+  std::size_t russianQsos = 0;        // QSOs with Russian stations, pre-filled or not
   std::vector<ScoreMismatch> scoreMismatches;
   std::vector<MaritimeEffect> effects;
   Agreement agreement = Agreement::kIdentical;

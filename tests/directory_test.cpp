@@ -271,11 +271,13 @@ TEST(SampleDirectory, AnswersKnownDistricts) {
     const char* code;
   };
   const Case cases[] = {
-      {"UA3A", "MA"}, {"R3A", "MA"},  {"RA3A", "MA"}, {"ua3d", "MO"}, {"RK1A", "SP"}, {"RN1C", "LO"},
-      {"RU9X", "KO"}, {"RV2F", "KA"}, {"RW2K", "KA"}, {"RX0Q", "YA"}, {"RZ9C", "SV"}, {"RA9C", "SV"},
-      {"UA6Y", "AD"}, {"R4W", "UD"},  {"UA0A", "KK"}, {"UA9Y", "AL"}, {"RA6L", "RO"}, {"UA4P", "TA"},
+      {"UA3A", "MA"}, {"UA5A", "MA"}, {"UA2A", "MA"}, {"ua3d", "MO"}, {"UA1A", "SP"}, {"UA1C", "LO"},
+      {"UA9X", "KO"}, {"UA2F", "KA"}, {"UA2K", "KA"}, {"UA0Q", "YA"}, {"UA8C", "SV"}, {"UA9C", "SV"},
+      {"UA6Y", "AD"}, {"UA4W", "UD"}, {"UA0A", "KK"}, {"UA9Y", "AL"}, {"UA7L", "RO"}, {"UA4P", "TA"},
   };
   for (const Case& c : cases) EXPECT_EQ(directory.LookupOblast(c.mainPrefix), c.code) << c.mainPrefix;
+  // One line per district: the prefix families have no lines of their own.
+  for (const char* family : {"R3A", "RA3A", "RK1A", "UB7K"}) EXPECT_EQ(directory.LookupOblast(family), "") << family;
   EXPECT_EQ(directory.LookupOblast("UA3"), "");
   EXPECT_EQ(directory.LookupOblast("UA3ABC"), "");
 }

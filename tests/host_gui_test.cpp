@@ -76,10 +76,10 @@ TEST_F(LoggerTest, EnteringACallPrefillsTheExchangeAndShowsThePoints) {
     const char* exchange;  // pre-filled
     const char* points;    // how the points line starts
   } cases[] = {
-      // UA3A=MA and RA9C=SV in the directory beside the program; DL1ABC is in Europe.
+      // UA3A=MA and UA9C=SV in the directory beside the program; DL1ABC is in Europe.
       {"Russian station from abroad", "ua3abc", "CW", "599 MA", "10 points"},
       {"phone report", "RA9CX", "PH", "59 SV", "10 points"},
-      {"no directory line", "RD3AA", "CW", "599 ", "10 points"},
+      {"no district in the call", "RA1ZZ/3", "CW", "599 ", "10 points"},
       {"own entity", "DL2AA", "CW", "599 ", "2 points"},
       {"other continent", "W1AW", "CW", "599 ", "5 points"},
   };

@@ -151,8 +151,8 @@ const LogCase kLogCases[] = {
      {"small.cbr:14: unknown band for frequency 5000 kHz", "small.cbr:19: bad time '1299'"},
      {"small.cbr:23: unknown call 'XX1XX'"},
      {{12, "UA3ABC", 7}},
-     // RA9C=SV in the directory, RD3A has no line; UA3A=MA and RA2F=KA agree.
-     {{8, "RA9CX", "NS", "SV"}, {22, "RD3AA", "MO", ""}}},
+     // UA9C=SV and UA3A=MA in the directory: RA9CX and RD3AA sent others; UA3ABC and RA2FA agree.
+     {{8, "RA9CX", "NS", "SV"}, {22, "RD3AA", "MO", "MA"}}},
     {// Own station RA3XYZ: European Russia (UA1).
      "Adif",
      "small.adi",

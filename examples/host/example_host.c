@@ -40,13 +40,13 @@ struct Qso {
   const char* mode;
   const char* continent;
   const char* dxcc;        /* DXCCPrefix: UA1, UA2, UA9 for Russia */
-  const char* main_prefix; /* MainPrefix: the district form for a Russian call */
+  const char* main_prefix; /* MainPrefix: UA + district digit + letter for a Russian call */
   const char* serial;      /* what a non-Russian station sends; NULL: look the oblast up */
 };
 
 static const struct Qso kQsos[] = {
     {"UA3ABC", "14", "CW", "EU", "UA1", "UA3A", NULL},
-    {"RA9AA", "14", "CW", "AS", "UA9", "RA9A", NULL},
+    {"RA9AA", "14", "CW", "AS", "UA9", "UA9A", NULL},
     {"W1AW", "14", "CW", "NA", "K", "K", "123"},
     {"OK1RF", "7", "CW", "EU", "OK", "OK", "45"},
     {"DL1ABC", "7", "CW", "EU", "DL", "DL", "678"},

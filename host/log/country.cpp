@@ -69,6 +69,39 @@ std::string ReplaceDistrict(std::string call, char digit) {
   return call;
 }
 
+// The letters before the digit of a Russian call: R, RA to RZ or UA to UI.
+bool IsRussianFamily(std::string_view letters) {
+  if (letters == "R") return true;
+  if (letters.size() != 2) return false;
+  return (letters[0] == 'R' && IsLetter(letters[1])) || (letters[0] == 'U' && letters[1] >= 'A' && letters[1] <= 'I');
+}
+
+// The main prefix of a call of European Russia, Kaliningrad or Asiatic Russia:
+// "UA", the district digit and the first suffix letter, whatever the prefix
+// letters (RN3AB, R3AX and UB3AZ are all UA3A), so that one directory line
+// serves a district. Where the call does not name a district, the name ends
+// before the letter ("UA3", "UA20", "UA"), which no district line matches:
+// - a station away from home signs /digit, the number of the federal district
+//   it is in, and only /2, Kaliningrad Oblast, names one oblast (UA2F);
+// - a prefix of its own (R3A/K4AC, RA/SM6LRR) names no district;
+// - temporary calls with two or more digits (R20ABC) and calls of no family.
+std::string RussianMainPrefix(std::string_view base, std::string_view prefixPart, char movedTo) {
+  std::string name = "UA";
+  if (!prefixPart.empty()) {
+    const std::size_t digit = prefixPart.find_last_of("0123456789");
+    if (digit != std::string_view::npos) name += prefixPart[digit];
+    return name;
+  }
+  if (movedTo) return movedTo == '2' ? "UA2F" : name + movedTo;
+  const std::size_t digits = base.find_first_of("0123456789");
+  if (digits == std::string_view::npos) return name;
+  const std::size_t suffix = std::min(base.find_first_not_of("0123456789", digits), base.size());
+  name += base.substr(digits, suffix - digits);
+  if (!IsRussianFamily(base.substr(0, digits))) return "UA";
+  if (suffix - digits == 1 && suffix < base.size() && IsLetter(base[suffix])) name += base[suffix];
+  return name;
+}
+
 std::string Where(const std::string& name, std::size_t line) {
   return name + ":" + std::to_string(line) + ": ";
 }
@@ -306,13 +339,12 @@ Resolution CountryFile::Resolve(std::string_view raw) const {
   const Entity* entity = target ? &entities_[target->entity] : nullptr;
   if (entity && entity->keyedByMainPrefix) {
     result.mainPrefix = entity->prefix;
+  } else if (entity && entity->russian) {
+    result.mainPrefix = RussianMainPrefix(shape.base, shape.prefixPart, shape.digit);
   } else if (!shape.prefixPart.empty()) {
     result.mainPrefix = UpToLastDigit(shape.prefixPart);
   } else {
     result.mainPrefix = UpToLastDigit(districtCall);
-    const std::size_t next = result.mainPrefix.size();
-    if (entity && entity->russian && next < districtCall.size() && IsLetter(districtCall[next]))
-      result.mainPrefix += districtCall[next];
   }
   if (!entity) return result;
   result.dxccPrefix = entity->dxccPrefix;

@@ -29,11 +29,15 @@ inline constexpr std::string_view kMainPrefixEntities[] = {"IT9", "4U1V", "JW/B"
 // call.
 //
 // The main prefix: for the entities of kMainPrefixEntities, that entity's
-// prefix; for a portable call's prefix part, that part up to its last digit
-// (DL/W1AW -> "DL", KH6/W1AW -> "KH6"); otherwise the call up to and including
-// its last digit, a "/digit" suffix replacing that digit (DL1ABC -> "DL1",
-// 9A2EU -> "9A2", W1AW/6 -> "W6"), and for a Russian call one letter more, so
-// that it names the call-sign district (UA3ABC -> "UA3A", RN0JN/3 -> "RN3J").
+// prefix; for a Russian call (European Russia, Kaliningrad, Asiatic Russia) its
+// call-sign district in one form for every prefix family, "UA", the digit and
+// the first suffix letter (UA3ABC, RN3AB, R3AX -> "UA3A"; RA2FA -> "UA2F"),
+// and where the call names no district a name no directory line matches
+// (RN0JN/3 -> "UA3", R20ABC -> "UA20"; a /2 portable is in Kaliningrad,
+// "UA2F"); for any other portable call's prefix part, that part up to its last
+// digit (DL/W1AW -> "DL", KH6/W1AW -> "KH6"); otherwise the call up to and
+// including its last digit, a "/digit" suffix replacing that digit
+// (DL1ABC -> "DL1", 9A2EU -> "9A2", W1AW/6 -> "W6").
 struct Resolution {
   std::string dxccPrefix;  // "DL", "UA1", "I" (for Sicily too); empty when not found
   std::string continent;   // "EU", "AS" ...; empty when not found
