@@ -12,10 +12,14 @@
 //       the oblast list with 5,000 oblast keys against one with 50
 //   B4  peak resident memory of a process that recounts N rows, less that of
 //       one that recounts none, per row (measured in child processes)
+//   B5  the placement saved by _Release into the host's INI file of 1,000,000
+//       keys, against a small file, against 100,000 keys, and against a plain
+//       copy of the same bytes (read, written, synced, renamed)
 //
 // Usage: rdxc_bench [--quick] [--only B1,B2,...] [--work DIR]
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileInfo>
 #include <QListView>
 #include <QProcess>
 #include <QTableWidget>
@@ -23,6 +27,8 @@
 #include <QWidget>
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +36,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -529,6 +536,102 @@ void B4(const Options& options) {
   }
 }
 
+// The host's INI file of about keys keys: groups of 1,000 keys with comments
+// and Windows paths, the plug-in's group in the middle, its values stale.
+std::string HostIni(std::size_t keys) {
+  std::string text = "; settings of a logging program\n";
+  text.reserve(keys * 32 + 256);
+  const std::size_t groups = std::max<std::size_t>(1, keys / 1000);
+  for (std::size_t group = 0; group < groups; ++group) {
+    if (group == groups / 2) text += "[TfmMainForm]\nLeft=1\nTop=2\nWindowState=0\nCurrentBand=0\n\n";
+    text += Format("[Group%zu]\n", group);
+    for (std::size_t key = 0; key < std::min<std::size_t>(keys, 1000); ++key) {
+      if (key % 100 == 0) text += "; a comment\n";
+      text += Format("Key%zu=C:\\logs\\new\\file%zu.db\n", key, group * 1000 + key);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(0, file.tellg())), '\0');
+  file.seekg(0);
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// The yardstick of B5: the file read whole, written whole beside it, synced
+// and renamed over itself, as any atomic save of those bytes must do.
+double PlainCopy(const std::string& path) {
+  const auto start = Clock::now();
+  const std::string bytes = ReadWhole(path);
+  const std::string temporary = path + ".copy";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot write " + temporary);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) throw std::runtime_error("cannot write " + temporary);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0)
+    throw std::runtime_error("cannot replace " + path);
+  return Since(start);
+}
+
+void B5(const Options& options) {
+  const std::string program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
+  const std::string path = workDir + "/config/" + program + ".ini";
+  std::filesystem::create_directories(workDir + "/config");
+  UseLog(MakeLog("empty", 0, 1).file);
+  const std::size_t big = options.quick ? 100'000 : 1'000'000;
+  const std::size_t sizes[] = {10, big / 10, big};
+  std::map<std::size_t, double> save, run, copy;
+  for (std::size_t keys : sizes) {
+    const std::string host = HostIni(keys);
+    const int repeats = keys >= 1'000'000 ? 7 : 11;
+    std::vector<double> saves, runs, copies;
+    for (int r = 0; r < repeats; ++r) {
+      WriteWhole(path, host);
+      auto start = Clock::now();
+      QWidget* window = OpenContest();
+      runs.push_back(Since(start));
+      Settle();
+      window->move(100 + r, 90);
+      QApplication::processEvents();
+      start = Clock::now();
+      plugin.Release();
+      Settle();
+      saves.push_back(Since(start));
+      std::string expected = host;
+      const std::string stale = "Left=1\nTop=2\n";
+      expected.replace(expected.find(stale), stale.size(), Format("Left=%d\nTop=90\n", 100 + r));
+      if (ReadWhole(path) != expected) throw std::runtime_error("B5: the save did not edit the file in place");
+      copies.push_back(PlainCopy(path));
+    }
+    save[keys] = Median(saves);
+    run[keys] = Median(runs);
+    copy[keys] = Median(copies);
+    Progress(Format("B5 %zu keys (%.1f MB): _Run %s, _Release %s, plain copy %s", keys, host.size() / 1e6,
+                    Time(run[keys]).c_str(), Time(save[keys]).c_str(), Time(copy[keys]).c_str()));
+  }
+  const std::string size = Count(big) + " keys";
+  Report("B5 settings save by _Release", size, Time(save[big]), "10 keys: " + Time(save[10]), save[big] / save[10],
+         NAN);
+  Report("B5 settings save growth", size, Time(save[big]), Count(big / 10) + " keys: " + Time(save[big / 10]),
+         save[big] / save[big / 10], 15.0);
+  Report("B5 settings save against a plain copy", size, Time(save[big]), "copy: " + Time(copy[big]),
+         save[big] / copy[big], 2.0);
+  Report("B5 settings read by _Run", size, Time(run[big]), "10 keys: " + Time(run[10]), run[big] / run[10], NAN);
+}
+
 // Qt's notes about what the offscreen platform cannot do would bury the
 // figures; everything else gets through.
 QtMessageHandler standardHandler = nullptr;
@@ -557,7 +660,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--work" && i + 1 < argc) {
       workDir = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--only B1,B2,B3,B4] [--work DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--quick] [--only B1,B2,B3,B4,B5] [--work DIR]\n", argv[0]);
       return 2;
     }
   }
@@ -578,7 +681,7 @@ int main(int argc, char** argv) {
     std::printf("Qt %s, SQLite %s\n", qVersion(), sqlite3_libversion());
     std::fflush(stdout);
     const auto start = Clock::now();
-    for (const auto& [name, bench] : {std::pair{"B1", &B1}, {"B2", &B2}, {"B3", &B3}, {"B4", &B4}}) {
+    for (const auto& [name, bench] : {std::pair{"B1", &B1}, {"B2", &B2}, {"B3", &B3}, {"B4", &B4}, {"B5", &B5}}) {
       if (!options.Runs(name)) continue;
       Progress(std::string(name) + " ...");
       bench(options);

@@ -163,13 +163,12 @@ QByteArray Junk(std::size_t size, unsigned seed) {
 const SettingsCase kSettingsCases[] = {
     {"FolderAtThePath", [](const QString& path) { QDir().mkpath(path); }, "Cannot read the settings file",
      "Cannot write the settings file", "Cannot read the settings file"},
-    // Qt finds no group in it and reports nothing; the save writes the groups.
-    {"BinaryJunk", [](const QString& path) { WriteFile(path, Junk(64 * 1024, 7) + "[TfmMainForm"); }, nullptr,
-     nullptr, nullptr},
-    // Damaged where the group is: reported; the save then replaces the text.
+    // No INI text: reported, and left as it is by the save, so reported again.
+    {"BinaryJunk", [](const QString& path) { WriteFile(path, Junk(64 * 1024, 7) + "[TfmMainForm"); }, "is damaged",
+     "left as it is", "is damaged"},
     {"NulBytesAndAnUnclosedGroup",
      [](const QString& path) { WriteFile(path, QByteArray("[TfmMainForm]\nLeft=4\0\0\0Top=\0\n[Tfm", 32)); },
-     "is damaged", nullptr, nullptr},
+     "is damaged", "left as it is", "is damaged"},
     {"HugeLine",
      [](const QString& path) {
        WriteFile(path, "[TfmMainForm]\nLeft=" + QByteArray(16 * 1024 * 1024, '7') + "\nTop=" +

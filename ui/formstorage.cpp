@@ -1,48 +1,67 @@
 #include "formstorage.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <optional>
+#include <string>
+
+#include "inivalue.h"
+#include "initext.h"
+#include "textfile.h"
 
 namespace rdxc {
 
 namespace {
 
-QSettings OpenStore() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, HostProgramName());
-}
-
-QString ReadErrorText(const QSettings& store) {
-  switch (store.status()) {
-    case QSettings::AccessError: return QStringLiteral("Cannot read the settings file %1").arg(store.fileName());
-    case QSettings::FormatError: return QStringLiteral("The settings file %1 is damaged").arg(store.fileName());
-    default: return {};
-  }
-}
-
-// After a write that replaced a damaged text Qt still reports the format
-// error of the old one; only an access error means the write failed.
-QString WriteErrorText(const QSettings& store) {
-  if (store.status() != QSettings::AccessError) return {};
-  return QStringLiteral("Cannot write the settings file %1").arg(store.fileName());
-}
+// A host's settings file is a few kilobytes; far beyond that it is no such
+// file, and reading it whole at every showing of a window would hurt.
+constexpr std::size_t kLargestStore = 64 * 1024 * 1024;
 
 // Qt's settings cache outlives this library, which may be unloaded: it gets
 // texts of its own, never one that points at a literal in this library.
 QString Owned(const QString& text) { return QString(text.constData(), text.size()); }
 
+// The file where QSettings keeps the settings of an organisation named after
+// the host program, per user, in INI form: where earlier versions of the
+// plug-in stored the placement through QSettings. QSettings is asked for the
+// file of a name that names no file, which gives the folder (Qt's rules for
+// XDG_CONFIG_HOME, or a folder the host set) without reading the host's file.
+QString StorePath() {
+  const QString probe = Owned(QStringLiteral("rdxc-settings-folder"));
+  const QString probeFile = QSettings(QSettings::IniFormat, QSettings::UserScope, probe).fileName();
+  const QString suffix = probe + QStringLiteral(".ini");
+  const QString folder = probeFile.endsWith(suffix)
+                             ? probeFile.chopped(suffix.size())
+                             : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/';
+  return folder + HostProgramName() + QStringLiteral(".ini");
+}
+
+std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString Damaged(const QString& path, const IniDamage& damage) {
+  return QStringLiteral("The settings file %1 is damaged: line %2 holds %3.")
+      .arg(path)
+      .arg(damage.line)
+      .arg(QString::fromStdString(damage.reason));
+}
+
 // Coordinates and sizes beyond any desktop are junk and would overflow the
 // geometry arithmetic: they count as not stored.
 constexpr int kFarthest = 1 << 20;
 
-std::optional<int> StoredNumber(const QSettings& store, const QString& key) {
+std::optional<int> StoredNumber(const std::optional<IniGroup>& group, std::string_view key) {
+  if (!group) return std::nullopt;
+  const std::optional<std::string_view> raw = group->Value(key);
+  if (!raw) return std::nullopt;
   bool ok = false;
-  const int value = store.value(key).toString().toInt(&ok);
+  const int value = DecodeIniValue(*raw).toInt(&ok);
   if (!ok || value < -kFarthest || value > kFarthest) return std::nullopt;
   return value;
 }
@@ -75,15 +94,28 @@ FormStorage::FormStorage(QWidget* form, QString section, bool keepSize)
     : form_(form), section_(std::move(section)), keepSize_(keepSize) {}
 
 void FormStorage::Restore() {
-  QSettings store = OpenStore();
-  store.beginGroup(section_);
+  // The values as the file holds them now: another program may have changed
+  // it since the last look, and nothing of it is kept between two looks.
+  const QString path = StorePath();
+  const TextFileRead file = ReadTextFile(Native(path), kLargestStore);
+  const std::string section = section_.toStdString();
+  std::optional<IniGroup> group;
+  QString error;
+  if (file.status == TextFileRead::Status::kFailed) {
+    error = QStringLiteral("Cannot read the settings file %1: %2").arg(path, QString::fromLocal8Bit(file.error));
+  } else {
+    IniDamage damage;
+    group = IniGroup::Find(file.bytes, section, &damage);
+    if (!group) error = Damaged(path, damage);
+  }
+
   QPoint at = form_->pos();
-  if (const auto left = StoredNumber(store, QStringLiteral("Left"))) at.setX(*left);
-  if (const auto top = StoredNumber(store, QStringLiteral("Top"))) at.setY(*top);
+  if (const auto left = StoredNumber(group, "Left")) at.setX(*left);
+  if (const auto top = StoredNumber(group, "Top")) at.setY(*top);
   QSize size = form_->size();
   if (keepSize_) {
-    const auto width = StoredNumber(store, QStringLiteral("Width"));
-    const auto height = StoredNumber(store, QStringLiteral("Height"));
+    const auto width = StoredNumber(group, "Width");
+    const auto height = StoredNumber(group, "Height");
     if (width && height && *width > 0 && *height > 0) size = QSize(*width, *height);
   }
   // Saved while minimised or not, the window comes back in the normal state.
@@ -107,33 +139,51 @@ void FormStorage::Restore() {
   }
   if (keepSize_) form_->resize(size);
   form_->move(frame.topLeft());
-  for (auto it = values_.begin(); it != values_.end(); ++it)
-    if (store.contains(it.key())) it.value() = store.value(it.key()).toString();
-  store.endGroup();
+  for (auto it = values_.begin(); it != values_.end() && group; ++it)
+    if (const auto raw = group->Value(it.key().toStdString())) it.value() = DecodeIniValue(*raw);
   restored_ = true;
   savedSinceRestore_ = false;
-  const QString error = ReadErrorText(store);
   if (!error.isEmpty() && onError_) onError_(error);
 }
 
 void FormStorage::Save() {
   if (!restored_) return;
-  QSettings store = OpenStore();
-  store.beginGroup(section_);
+  IniValues values;
+  const auto put = [&values](const QString& key, const QString& text) {
+    values.emplace_back(key.toStdString(), EncodeIniValue(text));
+  };
   const QPoint at = form_->pos();
-  store.setValue(QStringLiteral("Left"), QString::number(at.x()));
-  store.setValue(QStringLiteral("Top"), QString::number(at.y()));
+  put(QStringLiteral("Left"), QString::number(at.x()));
+  put(QStringLiteral("Top"), QString::number(at.y()));
   if (keepSize_) {
-    store.setValue(QStringLiteral("Width"), QString::number(form_->width()));
-    store.setValue(QStringLiteral("Height"), QString::number(form_->height()));
+    put(QStringLiteral("Width"), QString::number(form_->width()));
+    put(QStringLiteral("Height"), QString::number(form_->height()));
   } else {
-    store.setValue(QStringLiteral("WindowState"), QString::number(form_->isMinimized() ? 1 : 0));
+    put(QStringLiteral("WindowState"), QString::number(form_->isMinimized() ? 1 : 0));
   }
-  for (auto it = values_.cbegin(); it != values_.cend(); ++it) store.setValue(it.key(), Owned(it.value()));
-  store.endGroup();
-  store.sync();
+  for (auto it = values_.cbegin(); it != values_.cend(); ++it) put(it.key(), it.value());
   savedSinceRestore_ = true;
-  const QString error = WriteErrorText(store);
+
+  // Read afresh and changed only in this window's own lines: the file is the
+  // host's, and it may have written it since the restore.
+  const QString path = StorePath();
+  const TextFileRead file = ReadTextFile(Native(path), kLargestStore);
+  QString error;
+  if (file.status == TextFileRead::Status::kFailed) {
+    error = QStringLiteral("Cannot write the settings file %1: %2").arg(path, QString::fromLocal8Bit(file.error));
+  } else {
+    const std::string section = section_.toStdString();
+    IniDamage damage;
+    const std::optional<IniGroup> group = IniGroup::Find(file.bytes, section, &damage);
+    if (!group) {
+      error = Damaged(path, damage) + QStringLiteral(" It was left as it is, without the window's placement.");
+    } else if (const IniEdit edit = group->Edit(values);
+               file.status == TextFileRead::Status::kMissing || edit.changed) {
+      const std::string failure = ReplaceTextFile(Native(path), edit.pieces);
+      if (!failure.empty())
+        error = QStringLiteral("Cannot write the settings file %1: %2").arg(path, QString::fromLocal8Bit(failure));
+    }
+  }
   if (!error.isEmpty() && onError_) onError_(error);
 }
 

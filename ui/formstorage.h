@@ -1,6 +1,8 @@
 // FormStorage1 of both windows: a window's placement and named values kept
-// per user in QSettings, under the host program's name, one group per window
-// class. The group and key names are frozen: stored settings outlive versions.
+// per user in the INI file that QSettings keeps under the host program's
+// name, one group per window class. The file is the host's too: a save edits
+// only this window's own lines in place (initext.h). The file, group and key
+// names are frozen: stored settings outlive versions.
 #pragma once
 
 #include <QMap>
