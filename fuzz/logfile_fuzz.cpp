@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (log->claimedScore && *log->claimedScore < 0) Fail("negative claimed score");
   if (log->myCall.size() > rdxc::host::kMaxTextBytes) Fail("own call longer than a record field", log->myCall);
   if (log->errors.size() > rdxc::host::kListedErrors) Fail("more errors listed than the limit");
-  if (log->unlistedErrors > 0 && log->errors.size() != rdxc::host::kListedErrors) Fail("errors unlisted below the limit");
+  if (log->unlistedErrors > 0 && log->errors.size() != rdxc::host::kListedErrors)
+    Fail("errors unlisted below the limit");
   for (const std::string& error : log->errors) CheckError(error, FilePath(), lines);
   for (const rdxc::host::LogQso& qso : log->qsos) CheckQso(qso, lines);
   return 0;

@@ -201,9 +201,11 @@ std::optional<SqliteContents> ReadSqliteContents(const std::string& path, std::s
         while (query.next()) *names << query.value(1).toString();
         return true;
       };
-      bool ok = number("PRAGMA application_id", &read.applicationId) && number("PRAGMA user_version", &read.userVersion) &&
+      bool ok = number("PRAGMA application_id", &read.applicationId) &&
+                number("PRAGMA user_version", &read.userVersion) &&
                 query.exec(QStringLiteral("SELECT type, name FROM sqlite_master"));
-      while (ok && query.next()) read.objects << query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString();
+      while (ok && query.next())
+        read.objects << query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString();
       ok = ok && columns("log", &read.logColumns) && columns("header", &read.headerColumns);
       if (ok && !read.headerColumns.isEmpty() &&
           query.exec(QStringLiteral("SELECT Value FROM header WHERE Name = 'CALLSIGN'")) && query.next())

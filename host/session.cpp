@@ -89,7 +89,8 @@ bool Session::Prepare(Table table) {
     return false;
   }
   if (!ResolveStation(*countries_, call, station_))
-    ReportWarning("own call '" + Excerpt(station_.call) + "' is in no entity of cty.dat; scored with an empty DXCC prefix");
+    ReportWarning("own call '" + Excerpt(station_.call) +
+                  "' is in no entity of cty.dat; scored with an empty DXCC prefix");
 
   const std::string libraryPath = options_.library.empty() ? DefaultLibraryPath() : options_.library;
   plugin_ = PluginLibrary::Load(libraryPath, &error);

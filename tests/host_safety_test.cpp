@@ -122,8 +122,10 @@ TEST_F(SafetyTest, InputsThatAreNoRegularFileFailAtOnce) {
       {"endless device as the log", {"score", "/dev/zero"}, "/dev/zero: cannot read: not a regular file"},
       {"FIFO as the log", {"replay", fifo}, "input.fifo: cannot read: not a regular file"},
       {"FIFO as the country file", {"score", kSmallLog, "--cty", fifo}, "input.fifo: cannot read: not a regular file"},
-      {"FIFO as the plug-in", {"score", kSmallLog, "--lib", fifo}, "input.fifo: cannot load the plug-in: not a regular file"},
-      {"FIFO as the database", {"score", kSmallLog, "--db", fifo}, "input.fifo: --db names something that is not a regular file"},
+      {"FIFO as the plug-in", {"score", kSmallLog, "--lib", fifo},
+       "input.fifo: cannot load the plug-in: not a regular file"},
+      {"FIFO as the database", {"score", kSmallLog, "--db", fifo},
+       "input.fifo: --db names something that is not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

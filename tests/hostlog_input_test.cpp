@@ -188,7 +188,8 @@ TEST(AdifLength, OfAnySizeIsHonouredExactly) {
   const std::string comment = "<CALL:5>W1AAA<BAND:3>10m" + std::string(1'000'001 - 24, ' ');
   const std::string path = WriteFile(
       "long.adi", "<EOH>\n<CALL:6>UA3ABC<COMMENT:1000001>" + comment + kAdifTail + "\n" +
-                      "<CALL:00000000000000000000005>RA9CX<BAND:3>40m<MODE:2>CW<QSO_DATE:8>20260321<TIME_ON:4>1201<EOR>\n");
+                      "<CALL:00000000000000000000005>RA9CX<BAND:3>40m<MODE:2>CW<QSO_DATE:8>20260321"
+                      "<TIME_ON:4>1201<EOR>\n");
   std::string fatal;
   const std::optional<LogFile> log = ReadLogFile(path, &fatal);
   ASSERT_TRUE(log) << fatal;
@@ -272,7 +273,8 @@ TEST(ReadErrors, QuoteLogTextWithControlBytesWrittenOutAndCutShort) {
 }
 
 TEST(ReadErrors, AdifTagsWithControlBytesAreQuotedPrintable) {
-  const std::string path = WriteFile("escape.adi", "<EOH>\n<CA\x1bLL>W1AW<EOR>\n<CALL:4>W1AW<BAND:5>\x1b]0;x" + std::string("<EOR>\n"));
+  const std::string path =
+      WriteFile("escape.adi", "<EOH>\n<CA\x1bLL>W1AW<EOR>\n<CALL:4>W1AW<BAND:5>\x1b]0;x" + std::string("<EOR>\n"));
   std::string fatal;
   const std::optional<LogFile> log = ReadLogFile(path, &fatal);
   ASSERT_TRUE(log) << fatal;
@@ -282,7 +284,8 @@ TEST(ReadErrors, AdifTagsWithControlBytesAreQuotedPrintable) {
 
 TEST(CountryErrors, QuoteTheFileWithControlBytesWrittenOut) {
   std::string error;
-  EXPECT_FALSE(CountryFile::Parse("Germany: 14: 28: EU: 51.00: -10.00: -1.0: DL:\n    DL,D\x1b[2J;\n", "cty.dat", &error));
+  EXPECT_FALSE(
+      CountryFile::Parse("Germany: 14: 28: EU: 51.00: -10.00: -1.0: DL:\n    DL,D\x1b[2J;\n", "cty.dat", &error));
   EXPECT_EQ(error, "cty.dat:2: bad prefix entry 'D\\x1B[2J'");
 }
 

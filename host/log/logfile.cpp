@@ -455,7 +455,9 @@ void ReadAdif(std::string_view text, const std::string& path, LogFile& log, cons
     pos = close + 1;
     const std::size_t colon = tagText.find(':');
     const std::string name = Upper(Trim(tagText.substr(0, colon)));
-    auto badTag = [&] { AddError(log, Where(path, tagLine) + "bad tag " + Quote("<" + std::string(tagText.substr(0, 60)) + ">")); };
+    auto badTag = [&] {
+      AddError(log, Where(path, tagLine) + "bad tag " + Quote("<" + std::string(tagText.substr(0, 60)) + ">"));
+    };
     if (HasNul(tagText)) {
       badTag();
       continue;
