@@ -110,11 +110,4 @@ std::string_view QsoList::Call(std::size_t index) const {
   return {at, size};
 }
 
-std::vector<HostQso> QsoList::ToVector() const {
-  std::vector<HostQso> qsos;
-  qsos.reserve(size());
-  for (HostQso qso : *this) qsos.push_back(std::move(qso));
-  return qsos;
-}
-
 }  // namespace rdxc::host

@@ -2,7 +2,8 @@
 // into a few bytes beside its texts, so that a log of millions of QSOs costs
 // about as much memory as its file, where a HostQso takes a few hundred
 // bytes whatever its texts.
-// QSOs come back as values; keep no pointer to one across iterations.
+// QSOs come back as values, and a QsoRef names one by its place for the
+// results that point back into the log; keep no pointer to an unpacked one.
 #pragma once
 
 #include <cstddef>
@@ -47,8 +48,6 @@ class QsoList {
   HostQso At(std::size_t index) const;
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, size()}; }
-  // Every QSO unpacked, for a caller that keeps pointers to them.
-  std::vector<HostQso> ToVector() const;
   // The call of the QSO at index, without unpacking the rest; valid while
   // the list lives.
   std::string_view Call(std::size_t index) const;

@@ -72,9 +72,6 @@ TEST(QsoList, GivesBackEveryFieldAsItWentIn) {
   std::size_t index = 0;
   for (const HostQso& qso : list) ExpectSame(qso, qsos[index++]);
   EXPECT_EQ(index, qsos.size());
-  const std::vector<HostQso> unpacked = list.ToVector();
-  ASSERT_EQ(unpacked.size(), qsos.size());
-  ExpectSame(unpacked[2], odd);
 }
 
 TEST(QsoRef, ReadsTheQsoItNames) {
