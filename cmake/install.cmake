@@ -7,7 +7,7 @@
 #
 #   bin/rdxc-host -> ../lib/rdxc/rdxc-host
 #   lib/rdxc/Plugins/librdxc.so, lib/rdxc/Plugins/Russia.DOM
-#   include/rdxc.h, share/pkgconfig/rdxc.pc, lib/cmake/rdxc/
+#   include/rdxc.h, include/rdxc_names.h, share/pkgconfig/rdxc.pc, lib/cmake/rdxc/
 #   share/doc/rdxc/ (READMEs, examples), share/man/man1/rdxc-host.1.gz
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -44,7 +44,8 @@ set_target_properties(rdxc_headers PROPERTIES EXPORT_NAME headers)
 target_include_directories(rdxc_headers INTERFACE
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS rdxc_headers EXPORT rdxcTargets)
-install(FILES ${PROJECT_SOURCE_DIR}/include/rdxc.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/rdxc.h ${PROJECT_SOURCE_DIR}/include/rdxc_names.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT rdxcTargets NAMESPACE rdxc:: FILE rdxc-targets.cmake DESTINATION ${RDXC_INSTALL_CMAKEDIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/rdxc-config.cmake.in ${RDXC_STAGE}/rdxc-config.cmake
   INSTALL_DESTINATION ${RDXC_INSTALL_CMAKEDIR}

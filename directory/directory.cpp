@@ -8,24 +8,14 @@
 #include <system_error>
 #include <utility>
 
+#include "text.h"
+
 namespace rdxc {
 
 namespace {
 
 constexpr std::string_view kDirectoryFile = "Plugins/Russia.DOM";
 constexpr std::size_t kCaptionLength = 4;
-
-// Only ASCII letters fold: directory names are Latin letters, digits and "/",
-// and a code-page byte above 127 means nothing certain without its code page.
-char FoldByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string_view TrimControl(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
-  return text.substr(begin, end - begin);
-}
 
 std::string ExecutablePath() {
   std::string buffer(256, '\0');
@@ -87,17 +77,15 @@ std::vector<std::string> LoadDirectoryLines(const std::string& path) {
 std::size_t OblastDirectory::FoldedHash::operator()(std::string_view text) const {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (char c : text) {
-    hash ^= static_cast<unsigned char>(FoldByte(c));
+    hash ^= static_cast<unsigned char>(UpperByte(c));
     hash *= 1099511628211ull;
   }
   return static_cast<std::size_t>(hash);
 }
 
 bool OblastDirectory::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldByte(a[i]) != FoldByte(b[i])) return false;
-  return true;
+  // Directory names are Latin letters, digits and "/": ASCII folding is theirs.
+  return EqualsIgnoreCase(a, b);
 }
 
 OblastDirectory::OblastDirectory(std::vector<std::string> lines) : lines_(std::move(lines)) {

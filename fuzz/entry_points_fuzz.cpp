@@ -60,28 +60,13 @@
 #include "rdxc.h"
 #include "reference.h"
 
-extern "C" {
-void _GetInfo(TPluginInfo* info);
-intptr_t _Run(intptr_t ignored, const TContestData* data);
-int32_t _AddQSO(const TContestData* data);
-int32_t _GetScore(const TContestData* data);
-void _GrabNumber(const TContestData* data, uint8_t* slot);
-void _Release(void);
-}
-
 namespace {
 
 using rdxc::fuzz::Upper;
 
 // ---------------------------------------------------------------- records
 
-std::string Get(const uint8_t* slot) { return std::string(reinterpret_cast<const char*>(slot) + 1, slot[0]); }
-
-void Put(uint8_t* slot, std::string_view text) {
-  const std::size_t n = std::min<std::size_t>(text.size(), 255);
-  slot[0] = static_cast<uint8_t>(n);
-  std::memcpy(slot + 1, text.data(), n);
-}
+std::string Get(const uint8_t* slot) { return std::string(rdxc::ReadSlot(slot)); }
 
 struct LogRow {
   const char* call;
@@ -125,17 +110,17 @@ TContestData BaseRecord() {
   TContestData record;
   std::memset(&record, 0, sizeof record);
   record.Connection = 0;
-  Put(record.TableName, "log");
-  Put(record.TitleText, "Fuzz");
-  Put(record.MyDXCCPrefix, "DL");
-  Put(record.MyContinent, "EU");
-  Put(record.CallSign, "UA3ABC");
-  Put(record.DigiBand, "14");
-  Put(record.QSOMode, "CW");
-  Put(record.Continent, "EU");
-  Put(record.QSOReportRecived, "599 MA");
-  Put(record.MainPrefix, "UA3A");
-  Put(record.DXCCPrefix, "UA1");
+  rdxc::WriteSlot(record.TableName, "log");
+  rdxc::WriteSlot(record.TitleText, "Fuzz");
+  rdxc::WriteSlot(record.MyDXCCPrefix, "DL");
+  rdxc::WriteSlot(record.MyContinent, "EU");
+  rdxc::WriteSlot(record.CallSign, "UA3ABC");
+  rdxc::WriteSlot(record.DigiBand, "14");
+  rdxc::WriteSlot(record.QSOMode, "CW");
+  rdxc::WriteSlot(record.Continent, "EU");
+  rdxc::WriteSlot(record.QSOReportRecived, "599 MA");
+  rdxc::WriteSlot(record.MainPrefix, "UA3A");
+  rdxc::WriteSlot(record.DXCCPrefix, "UA1");
   return record;
 }
 
@@ -186,7 +171,7 @@ struct Model {
   bool open = false;
   intptr_t handle = 0;
   uint32_t connection = 0;
-  TContestData current{};  // CurrentQso, as the library must hold it
+  TContestData current{};  // the contest's copy of the host's record, as the library must hold it
   std::set<std::tuple<std::string, std::string, std::string>> worked;
   std::vector<BandRow> rows;
   std::set<std::string> oblastKeys, dxccKeys, mainPrefixKeys;  // letters folded
@@ -247,7 +232,7 @@ void ModelShowStatistics() {
                 std::to_string(total[3]) + ")=" + std::to_string(total[1] * (total[2] + total[3]));
 }
 
-// The recount of the table that CurrentQso names; false when it must fail.
+// The recount of the table that the current record names; false when it must fail.
 // SQLite reads a quoted table name with ASCII letters folded.
 bool ModelRecount() {
   const std::string band = Get(model.current.DigiBand);
@@ -270,16 +255,16 @@ bool ModelRecount() {
                    [](const LogRow* a, const LogRow* b) { return std::string_view(a->call) < std::string_view(b->call); });
   for (const LogRow* row : rows) {
     TContestData& q = model.current;
-    Put(q.QSOReportRecived, row->report);
-    Put(q.DXCCPrefix, row->dxccPrefix);
-    Put(q.MainPrefix, row->mainPrefix);
-    Put(q.CallSign, row->call);
-    Put(q.DigiBand, row->band);
-    Put(q.QSOMode, row->mode);
-    Put(q.Continent, Upper(row->continent));
+    rdxc::WriteSlot(q.QSOReportRecived, row->report);
+    rdxc::WriteSlot(q.DXCCPrefix, row->dxccPrefix);
+    rdxc::WriteSlot(q.MainPrefix, row->mainPrefix);
+    rdxc::WriteSlot(q.CallSign, row->call);
+    rdxc::WriteSlot(q.DigiBand, row->band);
+    rdxc::WriteSlot(q.QSOMode, row->mode);
+    rdxc::WriteSlot(q.Continent, Upper(row->continent));
     ModelScore(true);
   }
-  Put(model.current.DigiBand, band);
+  rdxc::WriteSlot(model.current.DigiBand, band);
   ModelShowStatistics();
   return true;
 }
@@ -624,8 +609,8 @@ void StepGetInfo(uint8_t fill) {
   _GetInfo(&info);
   TPluginInfo expected;
   std::memset(&expected, fill, sizeof expected);
-  Put(expected.PluginName, "Russian DX Contest");
-  Put(expected.PluginKind, "tolmar_contest");
+  rdxc::WriteSlot(expected.PluginName, "Russian DX Contest");
+  rdxc::WriteSlot(expected.PluginKind, "tolmar_contest");
   expected.NameFlag = 1;
   expected.KindFlag = 1;
   Expect(std::memcmp(&info, &expected, sizeof info) == 0, "_GetInfo wrote other bytes");
@@ -633,18 +618,18 @@ void StepGetInfo(uint8_t fill) {
 
 void EditQso(Input& in) {
   const uint8_t mask = in.Byte();
-  if (mask & 0x01) Put(record.CallSign, Choose(in, kCalls));
-  if (mask & 0x02) Put(record.DigiBand, Choose(in, kBands));
-  if (mask & 0x04) Put(record.QSOMode, Choose(in, kModes));
-  if (mask & 0x08) Put(record.Continent, Choose(in, kContinents));
-  if (mask & 0x10) Put(record.QSOReportRecived, Choose(in, kReports));
-  if (mask & 0x20) Put(record.MainPrefix, Choose(in, kMainPrefixes));
-  if (mask & 0x40) Put(record.DXCCPrefix, Choose(in, kDxccPrefixes));
+  if (mask & 0x01) rdxc::WriteSlot(record.CallSign, Choose(in, kCalls));
+  if (mask & 0x02) rdxc::WriteSlot(record.DigiBand, Choose(in, kBands));
+  if (mask & 0x04) rdxc::WriteSlot(record.QSOMode, Choose(in, kModes));
+  if (mask & 0x08) rdxc::WriteSlot(record.Continent, Choose(in, kContinents));
+  if (mask & 0x10) rdxc::WriteSlot(record.QSOReportRecived, Choose(in, kReports));
+  if (mask & 0x20) rdxc::WriteSlot(record.MainPrefix, Choose(in, kMainPrefixes));
+  if (mask & 0x40) rdxc::WriteSlot(record.DXCCPrefix, Choose(in, kDxccPrefixes));
 }
 
 void EditStation(Input& in) {
   const uint8_t mask = in.Byte();
-  if (mask & 0x01) Put(record.TableName, Choose(in, kTables));
+  if (mask & 0x01) rdxc::WriteSlot(record.TableName, Choose(in, kTables));
   if (mask & 0x02) {
     const uint8_t choice = in.Byte();
     if (choice < 0x80) {
@@ -654,9 +639,9 @@ void EditStation(Input& in) {
       std::memcpy(&record.Connection, bytes.data(), bytes.size());
     }
   }
-  if (mask & 0x04) Put(record.TitleText, Choose(in, kTitles));
-  if (mask & 0x08) Put(record.MyContinent, Choose(in, kMyContinents));
-  if (mask & 0x10) Put(record.MyDXCCPrefix, Choose(in, kMyDxcc));
+  if (mask & 0x04) rdxc::WriteSlot(record.TitleText, Choose(in, kTitles));
+  if (mask & 0x08) rdxc::WriteSlot(record.MyContinent, Choose(in, kMyContinents));
+  if (mask & 0x10) rdxc::WriteSlot(record.MyDXCCPrefix, Choose(in, kMyDxcc));
 }
 
 void Patch(Input& in) {

@@ -7,13 +7,13 @@
 
 #include "contest.h"
 #include "import.h"
+#include "rdxc_names.h"
 
 namespace rdxc::host {
 namespace {
 
 int BandRank(const std::string& band) {
-  const auto at = std::find_if(std::begin(kBandTexts), std::end(kBandTexts), [&](const char* b) { return band == b; });
-  return static_cast<int>(at - std::begin(kBandTexts));
+  return static_cast<int>(std::find(kBandNames.begin(), kBandNames.end(), band) - kBandNames.begin());
 }
 
 int ModeRank(const std::string& mode) {

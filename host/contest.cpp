@@ -15,16 +15,6 @@
 namespace rdxc::host {
 namespace {
 
-// The entities that the plug-in keys by main prefix, in its list form: the
-// plug-in's test is a substring search for ":" + prefix + ":".
-constexpr std::string_view kMainPrefixList = ":IT9:4U1V:JW/B:TA1:Z6:";
-
-std::string_view TrimmedView(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  return text;
-}
-
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
 std::optional<int> Digits(std::string_view text) {
@@ -100,11 +90,9 @@ std::optional<UtcMinute> ReadUtcMinute(std::string_view date, std::string_view t
   return MinuteOf(sys_days{day}, *hour, *minute);
 }
 
-std::string TrimControls(std::string_view text) { return std::string(TrimmedView(text)); }
-
 std::string OblastCode(std::string_view exchange) {
   const std::string upper = Upper(exchange);
-  const std::string_view text = TrimmedView(upper);
+  const std::string_view text = TrimControls(upper);
   if (text.size() < 2) return {};
   const std::string_view code = text.substr(text.size() - 2);
   return IsCapital(code[0]) && IsCapital(code[1]) ? std::string(code) : std::string();
@@ -112,14 +100,14 @@ std::string OblastCode(std::string_view exchange) {
 
 bool IsRussian(std::string_view dxccPrefix) {
   const std::string upper = Upper(dxccPrefix);
-  const std::string_view prefix = TrimmedView(upper);
+  const std::string_view prefix = TrimControls(upper);
   return prefix == "UA1" || prefix == "UA2" || prefix == "UA9";
 }
 
 bool IsMaritime(std::string_view call) { return call.find("/MM") != std::string_view::npos; }
 
 bool KeyedByMainPrefix(std::string_view mainPrefix) {
-  return !mainPrefix.empty() && kMainPrefixList.find(":" + std::string(mainPrefix) + ":") != std::string_view::npos;
+  return !mainPrefix.empty() && kMainPrefixEntities.find(":" + std::string(mainPrefix) + ":") != std::string_view::npos;
 }
 
 std::string DxccKeyOf(std::string_view mainPrefix, std::string_view dxccPrefix) {
@@ -148,7 +136,7 @@ std::optional<std::vector<std::string>> ReadDirectoryCodes(const std::string& pa
     if (at < text.size() && text[at] == '\n') ++at;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    const std::string_view shown = TrimmedView(line.substr(equals + 1, 4));
+    const std::string_view shown = TrimControls(line.substr(equals + 1, 4));
     if (shown.size() == 2 && IsCapital(shown[0]) && IsCapital(shown[1])) codes.emplace(shown);
   }
   return std::vector<std::string>(codes.begin(), codes.end());

@@ -9,10 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "rdxc_names.h"
+
 namespace rdxc::host {
 
-// The six bands of the contest, lowest first; 30, 17 and 12 m are not among them.
-inline constexpr std::string_view kContestBands[] = {"1.8", "3.5", "7", "14", "21", "28"};
+// The six bands of the contest, lowest first; 30, 17 and 12 m are not among
+// them. They are the bands of the plug-in's grid lines.
+inline constexpr const auto& kContestBands = kGridBands;
 bool IsContestBand(std::string_view band);
 
 // True for CW and phone, in any of the names a log gives phone ("PH", "SSB").
@@ -39,9 +42,6 @@ ContestPeriod ContestPeriodOf(int year);
 std::optional<UtcMinute> ReadUtcMinute(std::string_view date, std::string_view time);
 // The year of a "2026-03-21" date, or nullopt.
 std::optional<int> YearOf(std::string_view date);
-
-// text without the leading and trailing bytes up to 32, as the plug-in trims.
-std::string TrimControls(std::string_view text);
 
 // The oblast code that the plug-in takes from an exchange: its last two
 // characters, upper-cased and trimmed, when both are letters A to Z; empty

@@ -14,6 +14,7 @@
 #include "logdb.h"
 #include "logfile.h"
 #include "logtext.h"
+#include "rdxc_names.h"
 #include "readfile.h"
 
 namespace rdxc::host {
@@ -92,7 +93,7 @@ QString FindLogTable(QSqlDatabase db) {
   QStringList fitting;
   for (const QString& table : tables) {
     const QSqlRecord columns = db.record(table);
-    const bool fits = std::all_of(std::begin(kPluginColumns), std::end(kPluginColumns),
+    const bool fits = std::all_of(kLogColumns.begin(), kLogColumns.end(),
                                   [&](const char* name) { return columns.indexOf(QLatin1String(name)) >= 0; });
     if (fits) fitting << table;
   }
@@ -121,7 +122,7 @@ bool ImportSqlite(const std::string& path, LoadedLog& log, std::string* fatal) {
         return false;
       }
       const QSqlRecord columns = db.record(table);
-      for (const char* name : kPluginColumns) {
+      for (const char* name : kLogColumns) {
         if (columns.indexOf(QLatin1String(name)) < 0) {
           *fatal = path + ": table \"" + table.toStdString() + "\" has no column " + name;
           return false;
@@ -214,7 +215,7 @@ bool ImportSqlite(const std::string& path, LoadedLog& log, std::string* fatal) {
 }  // namespace
 
 bool IsBandText(const std::string& band) {
-  return std::any_of(std::begin(kBandTexts), std::end(kBandTexts), [&](const char* b) { return band == b; });
+  return std::find(kBandNames.begin(), kBandNames.end(), band) != kBandNames.end();
 }
 
 bool ResolveWorked(const CountryFile& countries, HostQso& qso) {

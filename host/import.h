@@ -46,8 +46,7 @@ bool ResolveWorked(const CountryFile& countries, HostQso& qso);
 // Returns false when cty.dat knows no entity for it.
 bool ResolveStation(const CountryFile& countries, const std::string& call, Station& station);
 
-// The nine band texts, lowest first.
-inline constexpr const char* kBandTexts[] = {"1.8", "3.5", "7", "10", "14", "18", "21", "24", "28"};
+// Returns true iff band is one of the plug-in's nine band texts.
 bool IsBandText(const std::string& band);
 
 }  // namespace rdxc::host

@@ -68,15 +68,10 @@ class LogDatabase {
   std::string Header(const std::string& name);
 
   QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
-  const QString& file() const { return file_; }
 
  private:
   QString name_;
   QString file_;
 };
-
-// The columns a log table must have for the plug-in to read it.
-inline constexpr const char* kPluginColumns[] = {"CallSign", "DigiBand", "QSOMode", "Continent",
-                                                 "QSOReportRecived", "MainPrefix", "DXCCPrefix"};
 
 }  // namespace rdxc::host

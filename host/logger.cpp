@@ -10,6 +10,7 @@
 
 #include "bands.h"
 #include "import.h"
+#include "rdxc_names.h"
 #include "statwindow.h"
 
 namespace rdxc::host {
@@ -34,7 +35,7 @@ LoggerWindow::LoggerWindow(const PluginLibrary& plugin, const CountryFile& count
   call_->setObjectName(QStringLiteral("callEdit"));
   band_ = new QComboBox(this);
   band_->setObjectName(QStringLiteral("bandBox"));
-  for (const char* band : kBandTexts) band_->addItem(QString::fromLatin1(band));
+  for (std::string_view band : kBandNames) band_->addItem(QString::fromLatin1(band.data(), band.size()));
   band_->setCurrentText(QStringLiteral("14"));
   mode_ = new QComboBox(this);
   mode_->setObjectName(QStringLiteral("modeBox"));
@@ -109,7 +110,7 @@ void LoggerWindow::CallEdited() {
       const TContestData record = MakeRecord(station_, &qso);
       uint8_t slot[256] = {};
       plugin_.GrabNumber(&record, slot);
-      code = GetSlot(slot);
+      code = ReadSlot(slot);
     }
     exchange_->setText(qso.call.empty() ? QString() : Q(Rst() + " " + code));
   }

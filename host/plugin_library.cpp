@@ -54,30 +54,22 @@ std::optional<PluginLibrary> PluginLibrary::Load(const std::string& path, std::s
   return library;
 }
 
-void PutSlot(uint8_t* slot, const std::string& text) {
-  const std::size_t length = std::min<std::size_t>(text.size(), 255);
-  slot[0] = static_cast<uint8_t>(length);
-  std::memcpy(slot + 1, text.data(), length);
-}
-
-std::string GetSlot(const uint8_t* slot) { return std::string(reinterpret_cast<const char*>(slot) + 1, slot[0]); }
-
 TContestData MakeRecord(const Station& station, const HostQso* qso) {
   TContestData record;
   std::memset(&record, 0, sizeof record);
   record.Connection = station.connection;
-  PutSlot(record.TableName, station.table);
-  PutSlot(record.TitleText, station.call);
-  PutSlot(record.MyDXCCPrefix, station.dxcc);
-  PutSlot(record.MyContinent, station.continent);
+  WriteSlot(record.TableName, station.table);
+  WriteSlot(record.TitleText, station.call);
+  WriteSlot(record.MyDXCCPrefix, station.dxcc);
+  WriteSlot(record.MyContinent, station.continent);
   if (qso != nullptr) {
-    PutSlot(record.CallSign, qso->call);
-    PutSlot(record.DigiBand, qso->band);
-    PutSlot(record.QSOMode, qso->mode);
-    PutSlot(record.Continent, qso->continent);
-    PutSlot(record.QSOReportRecived, qso->received);
-    PutSlot(record.MainPrefix, qso->mainPrefix);
-    PutSlot(record.DXCCPrefix, qso->dxccPrefix);
+    WriteSlot(record.CallSign, qso->call);
+    WriteSlot(record.DigiBand, qso->band);
+    WriteSlot(record.QSOMode, qso->mode);
+    WriteSlot(record.Continent, qso->continent);
+    WriteSlot(record.QSOReportRecived, qso->received);
+    WriteSlot(record.MainPrefix, qso->mainPrefix);
+    WriteSlot(record.DXCCPrefix, qso->dxccPrefix);
   }
   return record;
 }

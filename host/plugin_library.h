@@ -58,11 +58,6 @@ struct HostQso {
   bool inNoEntity = false;   // the worked call is in no entity of the country file (not a column)
 };
 
-// Writes text into a 256-byte slot: a length byte, at most 255 characters.
-void PutSlot(uint8_t* slot, const std::string& text);
-// Reads a slot's text.
-std::string GetSlot(const uint8_t* slot);
-
 // A zeroed record naming the station and the log, carrying qso when given.
 TContestData MakeRecord(const Station& station, const HostQso* qso = nullptr);
 

@@ -10,6 +10,7 @@
 #include "contest.h"
 #include "feed.h"
 #include "logtext.h"
+#include "rdxc_names.h"
 #include "report.h"
 #include "results.h"
 #include "session.h"
@@ -140,7 +141,7 @@ std::optional<ReplayResult> ComputeReplay(Session& session) {
     const TContestData lookup = MakeRecord(station, &entered);
     uint8_t slot[256] = {};
     plugin.GrabNumber(&lookup, slot);
-    const std::string prefilled = TrimControls(GetSlot(slot));
+    const std::string prefilled(TrimControls(ReadSlot(slot)));
     if (IsRussian(qso.dxccPrefix)) {
       ++result.russianQsos;
       const std::string logged = OblastCode(qso.received);
@@ -173,7 +174,7 @@ std::optional<ReplayResult> ComputeReplay(Session& session) {
     ReportError(noGrid);
     return std::nullopt;
   }
-  ClickButton(window, "RzBitBtn1");
+  ClickButton(window, kRecalcButtonName);
   const std::vector<std::string> boxes = TakeErrorBoxes();
   for (const std::string& text : boxes) ReportError("the recount (Recalc) failed: " + text);
   std::optional<Figures> recounted = ReadFigures(window);

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "contest.h"
+#include "rdxc_names.h"
 #include "report.h"
 #include "results.h"
 #include "session.h"
@@ -43,7 +44,7 @@ bool WritePictures(QWidget* window, const Figures& figures, const std::string& f
   }
   written->push_back(statistics.toStdString());
 
-  if (!ClickButton(window, "RzBitBtn2")) {
+  if (!ClickButton(window, kOblastButtonName)) {
     ReportError("the statistics window has no RU Oblast button (RzBitBtn2)");
     return false;
   }

@@ -100,7 +100,7 @@ bool Session::Prepare(Table table) {
   }
   TPluginInfo info{};
   plugin_->GetInfo(&info);
-  pluginName_ = GetSlot(info.PluginName);
+  pluginName_ = ReadSlot(info.PluginName);
   return PrepareDatabase(table);
 }
 

@@ -8,10 +8,10 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 
+#include "rdxc_names.h"
+
 namespace rdxc::host {
 namespace {
-
-constexpr const char* kBandOfLine[] = {"1.8", "3.5", "7", "14", "21", "28"};
 
 std::string CellText(QTableWidget* grid, int row, int column) {
   const QTableWidgetItem* item = grid->item(row, column);
@@ -27,7 +27,7 @@ GridLine ReadLine(QTableWidget* grid, int row) {
 
 QTableWidget* FindGrid(QWidget* window) {
   if (window == nullptr) return nullptr;
-  auto* grid = window->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+  auto* grid = window->findChild<QTableWidget*>(QLatin1String(kGridName));
   return grid != nullptr && grid->rowCount() >= 8 && grid->columnCount() >= 5 ? grid : nullptr;
 }
 
@@ -59,14 +59,14 @@ std::optional<GridLine> ReadTotalLine(QWidget* window) {
 
 std::optional<Figures> ReadFigures(QWidget* window) {
   QTableWidget* grid = FindGrid(window);
-  auto* label = window == nullptr ? nullptr : window->findChild<QLabel*>(QStringLiteral("Label1"));
+  auto* label = window == nullptr ? nullptr : window->findChild<QLabel*>(QLatin1String(kScoreLabelName));
   if (grid == nullptr || label == nullptr) return std::nullopt;
   Figures figures;
   figures.title = window->windowTitle().toStdString();
   for (int column = 0; column < 5; ++column) figures.header[column] = CellText(grid, 0, column);
   for (int row = 1; row <= 6; ++row) {
     GridLine line = ReadLine(grid, row);
-    line.band = kBandOfLine[row - 1];
+    line.band = kGridBands[row - 1];
     figures.bands.push_back(std::move(line));
   }
   figures.total = ReadLine(grid, 7);
@@ -90,7 +90,7 @@ bool ClickButton(QWidget* window, const char* name) {
 
 QWidget* FindOblastWindow() {
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget->objectName() == QLatin1String("fmDomList") && widget->isVisible()) return widget;
+    if (widget->objectName() == QLatin1String(kOblastWindowName) && widget->isVisible()) return widget;
   return nullptr;
 }
 

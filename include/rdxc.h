@@ -19,12 +19,16 @@
  *     user interface (the Qt GUI thread when the host uses Qt). When the host has
  *     no QApplication, the plug-in makes its own.
  *  6. No entry point reports an error: results are plain values.
+ *  7. RdxcReadSlot and RdxcWriteSlot (rdxc::ReadSlot and rdxc::WriteSlot in
+ *     C++) are the slot rules: a write stores at most 255 bytes and leaves the
+ *     bytes after them as they were. Hosts should use them, not copies.
  */
 #ifndef RDXC_H
 #define RDXC_H
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -96,22 +100,77 @@ RDXC_STATIC_ASSERT(offsetof(TPluginInfo, NameFlag) == 256, "NameFlag");
 RDXC_STATIC_ASSERT(offsetof(TPluginInfo, PluginKind) == 260, "PluginKind");
 RDXC_STATIC_ASSERT(offsetof(TPluginInfo, KindFlag) == 516, "KindFlag");
 
-/* The six entry points, found by these exact names with dlsym. */
-typedef void (*RdxcGetInfoFn)(TPluginInfo* info);
+/* Marks the six entry points as the library's only exports. */
+#if defined(__GNUC__)
+#define RDXC_EXPORT __attribute__((visibility("default")))
+#else
+#define RDXC_EXPORT
+#endif
+
+/* The six entry points, found by these exact names with dlsym. The library's
+ * definitions include this header, so a changed signature does not compile. */
+/* Fills the description record. */
+RDXC_EXPORT void _GetInfo(TPluginInfo* info);
 /* Opens the contest; returns the statistics window's native handle (a Qt WId),
  * or 0 when no window could be made or it ended during its first recount. */
-typedef intptr_t (*RdxcRunFn)(intptr_t ignored, const TContestData* data);
+RDXC_EXPORT intptr_t _Run(intptr_t ignored, const TContestData* data);
 /* Counts a QSO: its points (10, 5, 3, 2), -1 for a duplicate, 0 without a window. */
-typedef int32_t (*RdxcAddQsoFn)(const TContestData* data);
+RDXC_EXPORT int32_t _AddQSO(const TContestData* data);
 /* Same answer as _AddQSO would give, counting nothing. */
-typedef int32_t (*RdxcGetScoreFn)(const TContestData* data);
+RDXC_EXPORT int32_t _GetScore(const TContestData* data);
 /* Writes the oblast code for data->MainPrefix into the 256-byte slot. */
-typedef void (*RdxcGrabNumberFn)(const TContestData* data, uint8_t* slot);
+RDXC_EXPORT void _GrabNumber(const TContestData* data, uint8_t* slot);
 /* Ends the contest: the windows go once control is back in the event loop. */
+RDXC_EXPORT void _Release(void);
+
+/* Their types, for dlsym. */
+typedef void (*RdxcGetInfoFn)(TPluginInfo* info);
+typedef intptr_t (*RdxcRunFn)(intptr_t ignored, const TContestData* data);
+typedef int32_t (*RdxcAddQsoFn)(const TContestData* data);
+typedef int32_t (*RdxcGetScoreFn)(const TContestData* data);
+typedef void (*RdxcGrabNumberFn)(const TContestData* data, uint8_t* slot);
 typedef void (*RdxcReleaseFn)(void);
+
+/* A slot is 256 bytes; its text at most 255. */
+#define RDXC_SLOT_SIZE 256
+#define RDXC_MAX_SLOT_TEXT 255
+
+/* Returns the text of a slot and sets *length to its length (0 to 255). Never
+ * reads past the slot, whatever the length byte says. */
+static inline const char* RdxcReadSlot(const uint8_t* slot, size_t* length) {
+  *length = slot[0];
+  return (const char*)(slot + 1);
+}
+
+/* Writes length bytes of text into a slot, cut at 255. The bytes after the
+ * written text keep whatever they held. */
+static inline void RdxcWriteSlot(uint8_t* slot, const char* text, size_t length) {
+  const size_t n = length < RDXC_MAX_SLOT_TEXT ? length : RDXC_MAX_SLOT_TEXT;
+  slot[0] = (uint8_t)n;
+  if (n != 0) memcpy(slot + 1, text, n);
+}
 
 #ifdef __cplusplus
 }
+
+#include <string_view>
+
+namespace rdxc {
+
+inline constexpr std::size_t kSlotSize = RDXC_SLOT_SIZE;
+inline constexpr std::size_t kMaxSlotText = RDXC_MAX_SLOT_TEXT;
+
+// Returns the text of a slot: the n bytes after the length byte.
+inline std::string_view ReadSlot(const uint8_t* slot) {
+  size_t length = 0;
+  const char* text = RdxcReadSlot(slot, &length);
+  return std::string_view(text, length);
+}
+
+// Writes text into a slot, cut at 255 bytes; the rest of the slot is kept.
+inline void WriteSlot(uint8_t* slot, std::string_view text) { RdxcWriteSlot(slot, text.data(), text.size()); }
+
+}  // namespace rdxc
 #endif
 
 #endif /* RDXC_H */

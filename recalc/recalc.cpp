@@ -14,14 +14,11 @@
 #include <cstring>
 #include <optional>
 
-#include "records.h"
 #include "text.h"
 
 namespace rdxc {
 
 namespace {
-
-std::string_view Cut(std::string_view text) { return text.substr(0, std::min(text.size(), kMaxSlotText)); }
 
 // Texts as Qt's SQLite driver would present them, so that both readers agree.
 std::string DoubleText(double value) {
@@ -49,7 +46,7 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
 }
 
 [[noreturn]] void FieldNotFound(std::size_t column) {
-  throw RecalcError(std::string("LogQuery: Field '") + kLogColumns[column] + "' not found");
+  throw RecalcError(std::string(kFieldNotFound[0]) + kLogColumns[column] + std::string(kFieldNotFound[1]));
 }
 
 char IdentifierQuote(const QSqlDatabase& db) {
@@ -68,71 +65,6 @@ QString QuoteTableName(const QSqlDatabase& db, std::string_view name) {
   QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
   text.replace(quote, QString(quote) + quote);
   return quote + text + quote;
-}
-
-void LogRows::Add(const std::array<std::string_view, kLogColumns.size()>& texts) {
-  Ref ref{buffer_.size(), {}};
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::string_view text = Cut(texts[i]);
-    ref.length[i] = static_cast<uint8_t>(text.size());
-    buffer_.append(text);
-  }
-  refs_.push_back(ref);
-}
-
-std::string_view LogRows::Text(std::size_t row, std::size_t column) const {
-  const Ref& ref = refs_[row];
-  uint64_t start = ref.start;
-  for (std::size_t i = 0; i < column; ++i) start += ref.length[i];
-  return std::string_view(buffer_).substr(start, ref.length[column]);
-}
-
-void LogRows::SortByCall() {
-  constexpr std::size_t kCall = 3;
-  const auto call = [this](const Ref& ref) {
-    uint64_t start = ref.start;
-    for (std::size_t i = 0; i < kCall; ++i) start += ref.length[i];
-    return std::string_view(buffer_).substr(start, ref.length[kCall]);
-  };
-  if (refs_.size() > UINT32_MAX) {
-    std::stable_sort(refs_.begin(), refs_.end(), [&](const Ref& a, const Ref& b) { return call(a) < call(b); });
-    return;
-  }
-  // Sorting by the first eight bytes of the call as one big-endian number,
-  // then by the call's length (up to nine) and the row number, gives the
-  // stable byte-wise order at a fraction of the cost of comparing texts in
-  // the row buffer: with equal heads, a call of at most eight bytes is a
-  // prefix of the other (the head pads it with zero bytes).
-  struct Entry {
-    uint64_t head;
-    uint64_t tail;  // min(length, 9) above the row number
-  };
-  std::vector<Entry> entries(refs_.size());
-  for (std::size_t row = 0; row < refs_.size(); ++row) {
-    const std::string_view text = call(refs_[row]);
-    uint64_t head = 0;
-    std::memcpy(&head, text.data(), std::min<std::size_t>(text.size(), 8));
-    if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
-    entries[row] = {head, uint64_t{std::min<std::size_t>(text.size(), 9)} << 32 | row};
-  }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.head != b.head ? a.head < b.head : a.tail < b.tail; });
-  // Calls longer than eight bytes with the same head: by the rest of the
-  // text, rows of one call still in their order.
-  const auto rowOf = [](const Entry& entry) { return static_cast<std::size_t>(entry.tail & UINT32_MAX); };
-  for (std::size_t i = 0; i < entries.size();) {
-    std::size_t j = i + 1;
-    if (entries[i].tail >> 32 == 9)
-      while (j < entries.size() && entries[j].head == entries[i].head) ++j;
-    if (j - i > 1)
-      std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i), entries.begin() + static_cast<std::ptrdiff_t>(j),
-                       [&](const Entry& a, const Entry& b) { return call(refs_[rowOf(a)]) < call(refs_[rowOf(b)]); });
-    i = j;
-  }
-  std::vector<Ref> sorted;
-  sorted.reserve(refs_.size());
-  for (const Entry& entry : entries) sorted.push_back(refs_[rowOf(entry)]);
-  refs_ = std::move(sorted);
 }
 
 // An open query keeps the table's name and nothing of the host's
@@ -243,37 +175,23 @@ void LogQuery::Open(std::string_view tableName) {
 
 namespace {
 
-// The record slot that column i of kLogColumns is written into.
-uint8_t* ColumnSlot(TContestData& record, std::size_t column) {
-  uint8_t* const fields[] = {record.QSOReportRecived, record.DXCCPrefix, record.MainPrefix, record.CallSign,
-                            record.DigiBand,         record.QSOMode,    record.Continent};
-  return fields[column];
-}
-
-void WriteColumn(TContestData& record, std::size_t column, std::string_view text) {
-  if (column == kLogColumns.size() - 1)
-    WriteSlot(ColumnSlot(record, column), UpperAscii(text));
-  else
-    WriteSlot(ColumnSlot(record, column), text);
-}
-
 // A missing column fails on the first row, as reading it by name would: the
 // columns before it have reached the record by then.
-void CheckFirstRow(const std::array<int, kLogColumns.size()>& index,
-                   const std::array<std::string_view, kLogColumns.size()>& texts, TContestData& current) {
-  for (std::size_t i = 0; i < index.size(); ++i) {
-    if (index[i] < 0) FieldNotFound(i);
-    WriteColumn(current, i, texts[i]);
-  }
+void CheckFirstRow(const std::array<int, kLogColumnCount>& index, const LogRow& texts,
+                   const LogQuery::FirstRow& firstRow) {
+  std::size_t found = 0;
+  while (found < index.size() && index[found] >= 0) ++found;
+  if (firstRow) firstRow(texts, found);
+  if (found < index.size()) FieldNotFound(found);
 }
 
 }  // namespace
 
-LogRows LogQuery::ReadAll(TContestData& current) {
+LogRows LogQuery::ReadAll(const FirstRow& firstRow) {
   LogRows rows;
   if (!state_) return rows;
-  std::array<int, kLogColumns.size()> index{};
-  std::array<std::string_view, kLogColumns.size()> texts{};
+  std::array<int, kLogColumnCount> index{};
+  LogRow texts{};
   bool first = true;
 
   // The query runs now, after the events: it reads the log as the host's
@@ -289,7 +207,7 @@ LogRows LogQuery::ReadAll(TContestData& current) {
       for (int c = 0; c < count && index[i] < 0; ++c)
         if (EqualsIgnoreCase(sqlite3_column_name(statement, c), kLogColumns[i])) index[i] = c;
     }
-    std::array<std::string, kLogColumns.size()> numbers;
+    std::array<std::string, kLogColumnCount> numbers;
     for (;;) {
       const int step = sqlite3_step(statement);
       if (step == SQLITE_DONE) break;
@@ -316,7 +234,7 @@ LogRows LogQuery::ReadAll(TContestData& current) {
           }
         }
       }
-      if (first) CheckFirstRow(index, texts, current);
+      if (first) CheckFirstRow(index, texts, firstRow);
       first = false;
       rows.Add(texts);
     }
@@ -326,13 +244,13 @@ LogRows LogQuery::ReadAll(TContestData& current) {
     QSqlQuery& query = *run;
     const QSqlRecord record = query.record();
     for (std::size_t i = 0; i < index.size(); ++i) index[i] = record.indexOf(QString::fromLatin1(kLogColumns[i]));
-    std::array<std::string, kLogColumns.size()> values;
+    std::array<std::string, kLogColumnCount> values;
     while (query.next()) {
       for (std::size_t i = 0; i < index.size(); ++i) {
         values[i] = index[i] < 0 ? std::string() : VariantText(query.value(index[i]));
         texts[i] = values[i];
       }
-      if (first) CheckFirstRow(index, texts, current);
+      if (first) CheckFirstRow(index, texts, firstRow);
       first = false;
       rows.Add(texts);
     }
@@ -342,31 +260,21 @@ LogRows LogQuery::ReadAll(TContestData& current) {
   return rows;
 }
 
-void RecalcFromLog(Scoring& scoring, TContestData& current, LogQuery& query, const RecalcHooks& hooks) {
-  const std::string band(ReadSlot(current.DigiBand));
-  if (hooks.blankGrid) hooks.blankGrid();
-  scoring.Clear();
-  if (hooks.showDxList) hooks.showDxList();
+void RecalcFromLog(Contest& contest, LogQuery& query, const std::function<void()>& processEvents) {
+  const std::string band(ReadSlot(contest.record().DigiBand));
+  contest.StartRecount();
   query.Close();
-  query.Open(ReadSlot(current.TableName));
-  if (hooks.processEvents) hooks.processEvents();
+  query.Open(ReadSlot(contest.record().TableName));
+  if (processEvents) processEvents();
   // A recount started from those events has run to its end and closed the
   // query; this one then ends too.
   if (query.IsOpen()) {
-    LogRows rows = query.ReadAll(current);
+    LogRows rows = query.ReadAll([&contest](const LogRow& row, std::size_t columns) { contest.WriteRow(row, columns); });
     rows.SortByCall();
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-      // In call order the rows lie scattered over the buffer; ask for the
-      // texts of a later one while this one is scored.
-      if (row + 8 < rows.size()) __builtin_prefetch(rows.Text(row + 8, 0).data());
-      for (std::size_t column = 0; column < kLogColumns.size(); ++column)
-        WriteColumn(current, column, rows.Text(row, column));
-      scoring.ScoreQso(true);
-    }
-    scoring.IndexQsos();
+    contest.CountRows(rows);
   }
   query.Close();
-  WriteSlot(current.DigiBand, band);
+  contest.FinishRecount(band);
 }
 
 }  // namespace rdxc

@@ -1,6 +1,7 @@
-// The recount of the host's log table: every row of the table named in the
-// current record is read over the host's Qt SQL connection and counted again,
-// in byte-wise order of call sign whatever the database's collation.
+// The recount of the host's log table: every row of the table that the
+// contest's record names is read over the host's Qt SQL connection and
+// handed to the contest, in byte-wise order of call sign whatever the
+// database's collation.
 #pragma once
 
 #include <QSqlDatabase>
@@ -15,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "contest.h"
+#include "logrows.h"
 #include "rdxc.h"
-#include "scoring.h"
+#include "rdxc_names.h"
 
 namespace rdxc {
 
@@ -35,31 +38,7 @@ QString ConnectionName(uint32_t connection);
 // result is read as exactly that table and never as query text of its own.
 QString QuoteTableName(const QSqlDatabase& db, std::string_view name);
 
-// The columns read from each row, in reading order; frozen: they are the
-// host's column names (matched without regard to letter case).
-inline constexpr std::array<const char*, 7> kLogColumns = {
-    "QSOReportRecived", "DXCCPrefix", "MainPrefix", "CallSign", "DigiBand", "QSOMode", "Continent"};
-
-// The rows of one recount, held compactly: the seven texts of every row in one
-// buffer, each cut to the 255 bytes a record slot holds.
-class LogRows {
- public:
-  void Add(const std::array<std::string_view, kLogColumns.size()>& texts);
-  std::size_t size() const { return refs_.size(); }
-  std::string_view Text(std::size_t row, std::size_t column) const;
-  // Orders the rows by call sign, byte-wise; rows of one call keep their order.
-  void SortByCall();
-
- private:
-  struct Ref {
-    uint64_t start;
-    std::array<uint8_t, kLogColumns.size()> length;
-  };
-  std::string buffer_;
-  std::vector<Ref> refs_;
-};
-
-// The statistics window's query over the host's connection. It never opens,
+// The query over the host's connection that a contest's recounts use. It never opens,
 // closes or changes the connection; it only runs SELECT * over one quoted
 // table name, and holds nothing of the connection between calls.
 class LogQuery {
@@ -78,11 +57,14 @@ class LogQuery {
   // Closing a query that is not open does nothing.
   void Close();
 
+  // Called with the first row read and the number of its columns, in
+  // reading order, found before the first missing one (all seven when none is).
+  using FirstRow = std::function<void(const LogRow& row, std::size_t columns)>;
+
   // Runs the query of Open on the connection as it is now, reads every row,
-  // then closes. A missing column fails at the first row, after the columns
-  // before it were written into current, and leaves the query open (holding
-  // no row and no lock). Throws RecalcError.
-  LogRows ReadAll(TContestData& current);
+  // then closes. A missing column fails at the first row, after firstRow,
+  // and leaves the query open (holding no row and no lock). Throws RecalcError.
+  LogRows ReadAll(const FirstRow& firstRow);
 
  private:
   struct State;
@@ -90,16 +72,10 @@ class LogQuery {
   std::unique_ptr<State> state_;
 };
 
-// What the recount calls outside the scoring state.
-struct RecalcHooks {
-  std::function<void()> blankGrid;      // empties the grid's value cells
-  std::function<void()> showDxList;     // the oblast window follows CurrentQso's band
-  std::function<void()> processEvents;  // dispatches the thread's pending events
-};
-
-// Rebuilds the scoring state from the log table named by current.TableName.
-// current is the working record: each row is written into it and scored; its
+// Rebuilds the contest's scoring state from the log table that its record's
+// TableName names, over query. processEvents dispatches the thread's pending
+// events, between the opening of the query and the first row. The record's
 // DigiBand is put back at the end. Throws RecalcError, with nothing counted.
-void RecalcFromLog(Scoring& scoring, TContestData& current, LogQuery& query, const RecalcHooks& hooks);
+void RecalcFromLog(Contest& contest, LogQuery& query, const std::function<void()>& processEvents);
 
 }  // namespace rdxc

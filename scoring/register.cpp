@@ -154,12 +154,6 @@ bool QsoRegister::IsDuplicate(const TQSO& qso) const {
   return Contains(key);
 }
 
-void QsoRegister::AppendQso(const TQSO& qso) {
-  Key key;
-  Encode(qso, key);
-  Add(key);
-}
-
 bool QsoRegister::AppendIfNew(const TQSO& qso) {
   Key key;
   Encode(qso, key);

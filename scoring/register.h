@@ -31,8 +31,6 @@ class QsoRegister {
  public:
   // Returns true iff a QSO with this call, band and mode was counted.
   bool IsDuplicate(const TQSO& qso) const;
-  // Counts a QSO. REQUIRES: !IsDuplicate(qso).
-  void AppendQso(const TQSO& qso);
   // Counts the QSO unless it is a duplicate; returns true iff it was counted.
   bool AppendIfNew(const TQSO& qso);
   // Indexes the QSOs counted in call order so far; afterwards every lookup is

@@ -1,6 +1,5 @@
 #include "scoring.h"
 
-#include "records.h"
 #include "text.h"
 
 namespace rdxc {
@@ -27,36 +26,34 @@ std::string_view OblastCode(std::string_view text) {
   return code;
 }
 
-int32_t Scoring::ScoreQso(bool commit) {
-  const TQSO qso{ReadSlot(current_.CallSign), ReadSlot(current_.DigiBand), ReadSlot(current_.QSOMode)};
+int32_t Scoring::ScoreQso(const Qso& qso, bool commit) {
+  const TQSO worked{qso.call, qso.band, qso.mode};
   // Counting checks and appends in one probe; the points read nothing of it.
-  if (commit ? !qsoList_.AppendIfNew(qso) : qsoList_.IsDuplicate(qso)) return -1;
-  const int32_t points = QsoPoints(ReadSlot(current_.DXCCPrefix), ReadSlot(current_.Continent),
-                                   ReadSlot(current_.MyDXCCPrefix), ReadSlot(current_.MyContinent));
+  if (commit ? !qsoList_.AppendIfNew(worked) : qsoList_.IsDuplicate(worked)) return -1;
+  const int32_t points = QsoPoints(qso.dxccPrefix, qso.continent, qso.myDxccPrefix, qso.myContinent);
   if (!commit) return points;
 
-  TStatistic& row = statList_.FindOrCreate(qso.Band);
+  TStatistic& row = statList_.FindOrCreate(qso.band);
   row.QsoCount += 1;
   row.Points += points;
-  OblastStep(row);
-  DxccStep(row);
-  if (countedHook_) countedHook_();
+  OblastStep(qso, row);
+  DxccStep(qso, row);
   return points;
 }
 
-void Scoring::OblastStep(TStatistic& row) {
-  const UpperText exchange(ReadSlot(current_.QSOReportRecived));
+void Scoring::OblastStep(const Qso& qso, TStatistic& row) {
+  const UpperText exchange(qso.exchange);
   const std::string_view code = OblastCode(TrimControl(exchange.view()));
   if (code.empty()) return;
-  std::string key = MakeKey(ReadSlot(current_.DigiBand), code);
+  std::string key = MakeKey(qso.band, code);
   if (oblastKeys_.Contains(key)) return;
   row.OblastCount += 1;
   oblastKeys_.Append(std::move(key));
 }
 
-void Scoring::DxccStep(TStatistic& row) {
-  const std::string_view band = ReadSlot(current_.DigiBand);
-  const std::string_view mainPrefix = ReadSlot(current_.MainPrefix);
+void Scoring::DxccStep(const Qso& qso, TStatistic& row) {
+  const std::string_view band = qso.band;
+  const std::string_view mainPrefix = qso.mainPrefix;
   if (InColonList(kMainPrefixEntities, mainPrefix)) {
     std::string key = MakeKey(band, mainPrefix);
     if (mainPrefixKeys_.Contains(key)) return;
@@ -64,10 +61,10 @@ void Scoring::DxccStep(TStatistic& row) {
     mainPrefixKeys_.Append(std::move(key));
     return;
   }
-  std::string key = MakeKey(band, ReadSlot(current_.DXCCPrefix));
+  std::string key = MakeKey(band, qso.dxccPrefix);
   if (dxccKeys_.Contains(key)) return;
   // A maritime-mobile station records its entity's key without counting it.
-  if (ReadSlot(current_.CallSign).find("/MM") == std::string_view::npos) row.DxccCount += 1;
+  if (qso.call.find("/MM") == std::string_view::npos) row.DxccCount += 1;
   dxccKeys_.Append(std::move(key));
 }
 

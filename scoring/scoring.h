@@ -3,20 +3,20 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "multipliers.h"
+#include "qso.h"
+#include "rdxc_names.h"
 #include "register.h"
-#include "rdxc.h"
 #include "statistics.h"
 
 namespace rdxc {
 
-// The colon lists of the rules; frozen, the contest's own.
+// The colon lists of the points rule; frozen, the contest's own. The list of
+// the main-prefix entities is kMainPrefixEntities of rdxc_names.h.
 inline constexpr std::string_view kUA1UA2UA9List = ":UA1:UA2:UA9:";
 inline constexpr std::string_view kUA1UA2List = ":UA1:UA2:";
-inline constexpr std::string_view kMainPrefixEntities = ":IT9:4U1V:JW/B:TA1:Z6:";
 
 // Returns the points of a QSO between the own station (myDxcc, myContinent)
 // and the worked station (dxcc, continent): 10, 2, 3 or 5.
@@ -29,22 +29,16 @@ std::string_view OblastCode(std::string_view upperTrimmed);
 
 class Scoring {
  public:
-  // current is the record every call reads the QSO from (CurrentQso).
-  explicit Scoring(const TContestData& current) : current_(current) {}
-
-  // Scores the QSO of the current record: -1 for a duplicate, else its points.
-  // With commit it also counts the QSO into the register, its band's row and
-  // the multiplier lists, then runs the band hook (the oblast window follows).
-  int32_t ScoreQso(bool commit);
+  // Scores qso: -1 for a duplicate, else its points. With commit it also
+  // counts the QSO into the register, its band's row and the multiplier
+  // lists. Nothing of qso is kept.
+  int32_t ScoreQso(const Qso& qso, bool commit);
 
   // Empties the register, the rows and the three key lists.
   void Clear();
   // Indexes the QSOs that a recount counted in call order, so that the host's
   // next call does not pay for it.
   void IndexQsos() const { qsoList_.Index(); }
-
-  // Called at the end of every counting call that was not a duplicate.
-  void SetCountedHook(std::function<void()> hook) { countedHook_ = std::move(hook); }
 
   const QsoRegister& QsoList() const { return qsoList_; }
   const class StatList& StatList() const { return statList_; }
@@ -53,16 +47,14 @@ class Scoring {
   const KeyList& MainPrefixKeys() const { return mainPrefixKeys_; }
 
  private:
-  void OblastStep(TStatistic& row);
-  void DxccStep(TStatistic& row);
+  void OblastStep(const Qso& qso, TStatistic& row);
+  void DxccStep(const Qso& qso, TStatistic& row);
 
-  const TContestData& current_;
   QsoRegister qsoList_;
   class StatList statList_;
   OblastKeyList oblastKeys_;
   KeyList dxccKeys_;
   KeyList mainPrefixKeys_;
-  std::function<void()> countedHook_;
 };
 
 }  // namespace rdxc

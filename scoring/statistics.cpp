@@ -24,7 +24,7 @@ StatisticsView ShowStatistics(const StatList& list) {
   }
   const int64_t points = view.total[1];
   const int64_t multipliers = view.total[2] + view.total[3];
-  view.scoreLine = "Score: " + std::to_string(points) + "*(" + std::to_string(view.total[2]) + "+" +
+  view.scoreLine = std::string(kScoreLinePrefix) + std::to_string(points) + "*(" + std::to_string(view.total[2]) + "+" +
                    std::to_string(view.total[3]) + ")=" + std::to_string(points * multipliers);
   return view;
 }

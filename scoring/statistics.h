@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rdxc_names.h"
 #include "text.h"
 
 namespace rdxc {
@@ -36,9 +37,6 @@ class StatList {
   std::vector<TStatistic> rows_;
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> index_;
 };
-
-// The six contest bands that have a grid line, in grid order (rows 1 to 6).
-inline constexpr std::array<std::string_view, 6> kGridBands = {"1.8", "3.5", "7", "14", "21", "28"};
 
 // What ShowStatistics writes: grid rows 1..6 (only for bands with a row;
 // the others keep their texts), the total row 7 and the score label.

@@ -19,10 +19,7 @@ static int passed, failed;
     }                                                                \
   } while (0)
 
-static void put(uint8_t* slot, const char* text) {
-  slot[0] = (uint8_t)strlen(text);
-  memcpy(slot + 1, text, strlen(text));
-}
+static void put(uint8_t* slot, const char* text) { RdxcWriteSlot(slot, text, strlen(text)); }
 
 static void run_once(void) {
   void* library = dlopen(RDXC_LIBRARY, RTLD_NOW | RTLD_LOCAL);

@@ -2,7 +2,7 @@
 // (the plug-in makes its own, and takes it when it is unloaded, windows and
 // all), and hosts with only a QCoreApplication or QGuiApplication, on which
 // no widget can exist (every entry point answers 0 or the empty text).
-// RDXC_HOST_APP names the kind: none, core or gui.
+// RDXC_TEST_APP names the kind: none, core or gui.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -11,13 +11,12 @@
 
 #include <memory>
 
-#include "support/robust_host.h"
+#include "support/test_main.h"
+#include "support/window_probe.h"
 
 namespace rdxc::test {
 namespace {
 
-QTemporaryDir* workDir = nullptr;
-QByteArray hostApp;
 
 bool Loaded() {
   void* handle = dlopen(RDXC_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
@@ -28,7 +27,7 @@ bool Loaded() {
 const QsoRow kQso = {"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A", "UA1"};
 
 TEST(WithoutAHostApplication, UnloadingWithBothWindowsOpenTakesTheLibrarysApplication) {
-  if (hostApp != "none") GTEST_SKIP() << "for a host without an application object";
+  if (ApplicationKind() != "none") GTEST_SKIP() << "for a host without an application object";
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(QCoreApplication::instance(), nullptr) << "round " << round;
     Plugin plugin = Plugin::Load(RDXC_LIBRARY);
@@ -41,7 +40,7 @@ TEST(WithoutAHostApplication, UnloadingWithBothWindowsOpenTakesTheLibrarysApplic
     EXPECT_EQ(TakeErrorBoxes().size(), 1u);
     {
       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-      db.setDatabaseName(workDir->filePath(QStringLiteral("log.sqlite")));
+      db.setDatabaseName(WorkDir().filePath(QStringLiteral("log.sqlite")));
       ASSERT_TRUE(db.open());
       CreateLog(db, "log", {kQso});
     }
@@ -61,7 +60,7 @@ TEST(WithoutAHostApplication, UnloadingWithBothWindowsOpenTakesTheLibrarysApplic
 }
 
 TEST(WithoutWidgets, EveryEntryPointAnswersEmptyAndNothingBreaks) {
-  if (hostApp == "none") GTEST_SKIP() << "for a host with a QCoreApplication or QGuiApplication";
+  if (ApplicationKind() == "none") GTEST_SKIP() << "for a host with a QCoreApplication or QGuiApplication";
   QCoreApplication* const app = QCoreApplication::instance();
   ASSERT_NE(app, nullptr);
   for (int round = 0; round < 2; ++round) {
@@ -92,19 +91,3 @@ TEST(WithoutWidgets, EveryEntryPointAnswersEmptyAndNothingBreaks) {
 
 }  // namespace
 }  // namespace rdxc::test
-
-int main(int argc, char** argv) {
-  QTemporaryDir dir;
-  rdxc::test::workDir = &dir;
-  qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-  rdxc::test::hostApp = qgetenv("RDXC_HOST_APP");
-  if (rdxc::test::hostApp != "core" && rdxc::test::hostApp != "gui") rdxc::test::hostApp = "none";
-  ::testing::InitGoogleTest(&argc, argv);
-  // Without an application object the library picks the platform itself.
-  if (rdxc::test::hostApp != "none" && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::unique_ptr<QCoreApplication> app;
-  if (rdxc::test::hostApp == "core") app = std::make_unique<QCoreApplication>(argc, argv);
-  else if (rdxc::test::hostApp == "gui") app = std::make_unique<QGuiApplication>(argc, argv);
-  return RUN_ALL_TESTS();
-}

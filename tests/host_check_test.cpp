@@ -319,9 +319,3 @@ TEST_F(CheckTest, QsoRowsSayWhatEachQsoCounted) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

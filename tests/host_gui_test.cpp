@@ -16,6 +16,7 @@
 #include "logger.h"
 #include "session.h"
 #include "statwindow.h"
+#include "support/test_main.h"
 
 using rdxc::host::Figures;
 using rdxc::host::LoggerWindow;
@@ -23,10 +24,10 @@ using rdxc::host::Options;
 using rdxc::host::ReadFigures;
 using rdxc::host::RunEvents;
 using rdxc::host::Session;
+using rdxc::test::WorkDir;
 
 namespace {
 
-QTemporaryDir* workDir = nullptr;
 
 Options LoggerOptions(const QString& db) {
   Options options;
@@ -53,7 +54,7 @@ int Rows(const QString& db, const QString& where = QString()) {
 
 class LoggerTest : public ::testing::Test {
  protected:
-  void SetUp() override { db_ = workDir->filePath(QStringLiteral("%1.sqlite").arg(testing::UnitTest::GetInstance()->current_test_info()->name())); }
+  void SetUp() override { db_ = WorkDir().filePath(QStringLiteral("%1.sqlite").arg(testing::UnitTest::GetInstance()->current_test_info()->name())); }
   QString db_;
 };
 
@@ -165,13 +166,3 @@ TEST_F(LoggerTest, EnterLogsTheQsoAndTheStatisticsFollow) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir dir;
-  workDir = &dir;
-  qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -2,7 +2,6 @@
 // file of another program, inputs that never end, a machine out of memory,
 // and a signal in the middle of a run. Nothing of the user's may be lost or
 // left behind, and nothing may hang or crash.
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -379,9 +378,3 @@ INSTANTIATE_TEST_SUITE_P(Runs, SignalTest, ::testing::ValuesIn(kSignalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -19,15 +19,18 @@
 
 #include <cstring>
 
-#include "support/plugin_host.h"
+#include "support/loaded_plugin.h"
+#include "support/test_main.h"
 #include "support/window_probe.h"
 
 using rdxc::test::Cell;
 using rdxc::test::Get;
 using rdxc::test::MakeRecord;
 using rdxc::test::Plugin;
-using rdxc::test::Put;
+using rdxc::test::plugin;
+using rdxc::test::WorkDir;
 using rdxc::test::QsoRow;
+using rdxc::test::kSmallLog;
 using rdxc::test::RunEventLoop;
 using rdxc::test::ScoreLine;
 using rdxc::test::Station;
@@ -36,8 +39,6 @@ using rdxc::test::WindowOf;
 
 namespace {
 
-QTemporaryDir* workDir = nullptr;
-Plugin plugin;
 
 std::vector<std::string> GridRow(QWidget* window, int row) { return rdxc::test::Grid(window)[row]; }
 
@@ -49,22 +50,12 @@ void WriteDirectory(const QByteArray& bytes) {
   file.write(bytes);
 }
 
-const std::vector<QsoRow> kSmallLog = {
-    // call, band, mode, continent, report, main prefix, DXCC prefix
-    {"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A", "UA1"},    // 10, oblast MA, DXCC UA1
-    {"DL1XX", "14", "CW", "eu", "599 001", "DL1", "DL"},      // 2, DXCC DL
-    {"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A", "UA1"},    // duplicate
-    {"UA3ABC", "7", "CW", "EU", "599 MA", "UA3A", "UA1"},     // 10, MA on 7, UA1 on 7
-    {"W1AW", "21", "CW", "NA", "599 005", "W1", "K"},         // 5, DXCC K
-    {"UA9CX", "10", "CW", "AS", "599 SV", "UA9C", "UA9"},     // 10, band without a grid line
-    {"F5AB", "14", "PH", "EU", "59 003", "F5", "F"},          // 3, DXCC F
-};
 
 class PluginE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    db_.setDatabaseName(workDir->filePath(QStringLiteral("log.sqlite")));
+    db_.setDatabaseName(WorkDir().filePath(QStringLiteral("log.sqlite")));
     ASSERT_TRUE(db_.open());
     rdxc::test::CreateLog(db_, "log", kSmallLog);
   }
@@ -450,14 +441,3 @@ TEST_F(PluginE2E, OblastWindowFollowsCountedQsos) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir dir;
-  workDir = &dir;
-  qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  plugin = Plugin::Load(RDXC_LIBRARY);
-  return RUN_ALL_TESTS();
-}

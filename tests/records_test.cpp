@@ -1,4 +1,4 @@
-// Short text slots and the library's copy of the host's record.
+// Short text slots and the contest's copy of the host's record.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "records.h"
+#include "contest.h"
+#include "rdxc.h"
 
 namespace rdxc {
 namespace {
@@ -98,15 +99,20 @@ TEST(CopyRecord, CopiesEveryByteAndLeavesTheSourceAlone) {
   TContestData original;
   std::memcpy(&original, &from, sizeof from);
 
-  CopyRecord(to, from);
-  EXPECT_EQ(sizeof to, 5916u);
-  EXPECT_EQ(0, std::memcmp(&to, &from, sizeof to));
+  Contest contest(to, OblastDirectory{});
+  contest.TakeRecord(from);
+  EXPECT_EQ(sizeof contest.record(), 5916u);
+  EXPECT_EQ(0, std::memcmp(&contest.record(), &from, sizeof from));
   EXPECT_EQ(0, std::memcmp(&from, &original, sizeof from));
 }
 
 TEST(CurrentQso, IsOneZeroFilledRecord) {
-  TContestData& current = CurrentQso();
-  EXPECT_EQ(&current, &CurrentQso());
+  // A contest opened from a zero-filled record: every text empty, no
+  // connection, and one record that every call reads.
+  const TContestData zero{};
+  const Contest contest(zero, OblastDirectory{});
+  const TContestData& current = contest.record();
+  EXPECT_EQ(&current, &contest.record());
   const auto* bytes = reinterpret_cast<const uint8_t*>(&current);
   EXPECT_TRUE(std::all_of(bytes, bytes + sizeof current, [](uint8_t b) { return b == 0; }));
 }

@@ -1,5 +1,6 @@
 // Scoring core: duplicates, QSO points, multipliers and the band statistics,
-// driven the way the plug-in drives them: fill the record, call ScoreQso.
+// driven the way the plug-in drives them: fill the record, hand it to the
+// contest, count or try its QSO.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +11,9 @@
 #include <tuple>
 #include <vector>
 
+#include "contest.h"
 #include "multipliers.h"
-#include "records.h"
+#include "rdxc.h"
 #include "scoring.h"
 #include "statistics.h"
 
@@ -42,13 +44,15 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 
-// One open contest: the record the plug-in copies QSOs into and the scoring
-// state that reads from it.
-class Contest {
+// One open contest, driven the way the entry points drive it: the host's
+// record filled and taken in, then its QSO counted or tried. hookRuns counts
+// the times the contest moved its observers to a QSO's band.
+class TestContest : private ContestObserver {
  public:
-  Contest() { scoring.SetCountedHook([this] { ++hookRuns; }); }
-  Contest(const Contest&) = delete;
-  Contest& operator=(const Contest&) = delete;
+  TestContest() { contest_.AddObserver(this); }
+  ~TestContest() { contest_.RemoveObserver(this); }
+  TestContest(const TestContest&) = delete;
+  TestContest& operator=(const TestContest&) = delete;
 
   void Load(const Qso& q) {
     WriteSlot(record.CallSign, q.call);
@@ -60,15 +64,18 @@ class Contest {
     WriteSlot(record.Continent, q.continent);
     WriteSlot(record.MyDXCCPrefix, q.myDxcc);
     WriteSlot(record.MyContinent, q.myContinent);
+    contest_.TakeRecord(record);
   }
   int32_t Count(const Qso& q) {
     Load(q);
-    return scoring.ScoreQso(true);
+    return contest_.AddQso();
   }
   int32_t Try(const Qso& q) {
     Load(q);
-    return scoring.ScoreQso(false);
+    return contest_.TryQso();
   }
+  // Empties the scoring state, as a recount starts by doing.
+  void Clear() { contest_.StartRecount(); }
 
   // The band's row, or nullptr when no QSO was counted on it.
   const TStatistic* Row(const std::string& band) const {
@@ -88,7 +95,13 @@ class Contest {
   }
 
   TContestData record{};
-  Scoring scoring{record};
+
+ private:
+  void bandFollowed(int) override { ++hookRuns; }
+  Contest contest_{record, OblastDirectory{}};
+
+ public:
+  const Scoring& scoring = contest_.scoring();
   int hookRuns = 0;
 };
 
@@ -133,7 +146,7 @@ const PointsCase kPointsCases[] = {
 TEST(QsoPoints, TrialAndCountingCallAgreeWithTheRule) {
   for (const PointsCase& c : kPointsCases) {
     SCOPED_TRACE(c.name);
-    Contest contest;
+    TestContest contest;
     const Qso q{.dxcc = c.dxcc, .continent = c.continent, .myDxcc = c.myDxcc, .myContinent = c.myContinent};
     EXPECT_EQ(contest.Try(q), c.points);
     EXPECT_EQ(contest.Count(q), c.points);
@@ -172,7 +185,7 @@ const DuplicateCase kDuplicateCases[] = {
 TEST(Duplicates, SecondQsoIsDuplicateOnlyWhenCallBandAndModeMatchExactly) {
   for (const DuplicateCase& c : kDuplicateCases) {
     SCOPED_TRACE(c.name);
-    Contest contest;
+    TestContest contest;
     ASSERT_GT(contest.Count(c.first), 0);
     const Snapshot before = contest.Snap();
     EXPECT_EQ(contest.Try(c.second) == -1, c.duplicate);
@@ -189,7 +202,7 @@ TEST(Duplicates, EveryCountedQsoIsFoundAmongOtherQsosOfItsCall) {
       {.call = "UA1ABC", .band = "14", .mode = "SSB"}, {.call = "A", .band = "7", .mode = "CW"},
       {.call = "UA1ABD", .band = "14", .mode = "CW"}, {.call = "A", .band = "14", .mode = "SSB"},
   };
-  Contest contest;
+  TestContest contest;
   for (const Qso& q : log) ASSERT_GT(contest.Count(q), 0) << q.call << " " << q.band << " " << q.mode;
   EXPECT_EQ(contest.scoring.QsoList().size(), log.size());
   for (const Qso& q : log) {
@@ -201,7 +214,7 @@ TEST(Duplicates, EveryCountedQsoIsFoundAmongOtherQsosOfItsCall) {
 }
 
 TEST(Duplicates, TrialCallChangesNothing) {
-  Contest contest;
+  TestContest contest;
   const Qso q{.call = "UA1ABC", .exchange = "599 MA", .dxcc = "UA1"};
   EXPECT_EQ(contest.Try(q), 10);
   EXPECT_EQ(contest.Snap(), (Snapshot{0, {}, {}, {}, {}}));
@@ -213,7 +226,7 @@ TEST(Duplicates, TrialCallChangesNothing) {
 }
 
 TEST(Duplicates, CountedDuplicateAddsNothingAndSkipsTheHook) {
-  Contest contest;
+  TestContest contest;
   const Qso q{.call = "IT9ABC", .exchange = "59 MO", .mainPrefix = "IT9", .dxcc = "I"};
   ASSERT_EQ(contest.Count(q), 3);
   ASSERT_EQ(contest.hookRuns, 1);
@@ -229,10 +242,10 @@ TEST(Duplicates, CountedDuplicateAddsNothingAndSkipsTheHook) {
 }
 
 TEST(Scoring, ClearForgetsEverything) {
-  Contest contest;
+  TestContest contest;
   const Qso q{.exchange = "59 MA"};
   ASSERT_EQ(contest.Count(q), 3);
-  contest.scoring.Clear();
+  contest.Clear();
   EXPECT_EQ(contest.Snap(), (Snapshot{0, {}, {}, {}, {}}));
   EXPECT_EQ(contest.Count(q), 3);
   EXPECT_EQ(contest.Snap(), (Snapshot{1, {{"14", 1, 3, 1, 1}}, {"14|MA|"}, {"14|F|"}, {}}));
@@ -271,7 +284,7 @@ const ExchangeCase kExchangeCases[] = {
 TEST(Oblasts, ExchangeYieldsCodeOfItsLastTwoLetters) {
   for (const ExchangeCase& c : kExchangeCases) {
     SCOPED_TRACE(c.name);
-    Contest contest;
+    TestContest contest;
     ASSERT_GT(contest.Count({.band = c.band, .exchange = c.exchange}), 0);
     const bool counts = !c.code.empty();
     EXPECT_EQ(contest.Oblasts(c.band), counts ? 1 : 0);
@@ -280,7 +293,7 @@ TEST(Oblasts, ExchangeYieldsCodeOfItsLastTwoLetters) {
 }
 
 TEST(Oblasts, CountOncePerBand) {
-  Contest contest;
+  TestContest contest;
   contest.Count({.call = "UA3A", .band = "14", .exchange = "59 MA"});
   contest.Count({.call = "UA3B", .band = "14", .exchange = "599ma"});
   contest.Count({.call = "UA3C", .band = "7", .exchange = "59 MA"});
@@ -292,7 +305,7 @@ TEST(Oblasts, CountOncePerBand) {
 
 TEST(Oblasts, KeysIgnoreLetterCaseOfTheBand) {
   // Two rows (band texts differ byte for byte) but one key.
-  Contest contest;
+  TestContest contest;
   contest.Count({.call = "UA3A", .band = "2m", .exchange = "59 MA"});
   contest.Count({.call = "UA3B", .band = "2M", .exchange = "59 MA"});
   contest.Count({.call = "UA3C", .band = "6M", .exchange = "59 MO"});
@@ -307,7 +320,7 @@ TEST(Oblasts, KeysIgnoreLetterCaseOfTheBand) {
 // ---------------------------------------------------------------- DXCC
 
 TEST(Dxcc, KeysIgnoreLetterCaseButNotSpaces) {
-  Contest contest;
+  TestContest contest;
   contest.Count({.call = "DL1A", .mainPrefix = "DL", .dxcc = "dl"});
   contest.Count({.call = "DL1B", .mainPrefix = "DL", .dxcc = "DL"});
   EXPECT_EQ(contest.Dxcc("14"), 1);
@@ -320,7 +333,7 @@ TEST(Dxcc, KeysIgnoreLetterCaseButNotSpaces) {
 }
 
 TEST(Dxcc, EmptyPrefixCountsOncePerBand) {
-  Contest contest;
+  TestContest contest;
   contest.Count({.call = "X1", .mainPrefix = "", .dxcc = ""});
   contest.Count({.call = "X2", .mainPrefix = "", .dxcc = ""});
   EXPECT_EQ(contest.Dxcc("14"), 1);
@@ -349,7 +362,7 @@ const MainPrefixCase kMainPrefixCases[] = {
 TEST(Dxcc, MainPrefixEntitiesCountByMainPrefix) {
   for (const MainPrefixCase& c : kMainPrefixCases) {
     SCOPED_TRACE(c.name);
-    Contest contest;
+    TestContest contest;
     contest.Count({.call = "X1ABC", .mainPrefix = c.mainPrefix, .dxcc = "I"});
     EXPECT_EQ(contest.Dxcc("14"), 1);
     EXPECT_EQ(contest.scoring.MainPrefixKeys().keys(), c.mainBranch ? Keys{"14|" + c.mainPrefix + "|"} : Keys{});
@@ -358,7 +371,7 @@ TEST(Dxcc, MainPrefixEntitiesCountByMainPrefix) {
 }
 
 TEST(Dxcc, MainPrefixKeysAndDxccKeysAreSeparate) {
-  Contest contest;
+  TestContest contest;
   contest.Count({.call = "IT9AAA", .mainPrefix = "IT9", .dxcc = "I"});
   EXPECT_EQ(contest.Dxcc("14"), 1);
   EXPECT_TRUE(contest.scoring.DxccKeys().keys().empty());
@@ -373,7 +386,7 @@ TEST(Dxcc, MainPrefixKeysAndDxccKeysAreSeparate) {
 }
 
 TEST(Dxcc, MaritimeMobileRecordsKeyWithoutCounting) {
-  Contest contest;
+  TestContest contest;
   contest.Count({.call = "DL1ABC/MM", .mainPrefix = "DL", .dxcc = "DL"});
   EXPECT_EQ(contest.Dxcc("14"), 0);
   EXPECT_EQ(contest.scoring.DxccKeys().keys(), Keys{"14|DL|"});
@@ -386,15 +399,15 @@ TEST(Dxcc, MaritimeMobileRecordsKeyWithoutCounting) {
 }
 
 TEST(Dxcc, MaritimeMobileRuleIsUpperCaseAndDxccBranchOnly) {
-  Contest lower;
+  TestContest lower;
   lower.Count({.call = "DL1ABC/mm", .mainPrefix = "DL", .dxcc = "DL"});
   EXPECT_EQ(lower.Dxcc("14"), 1);
 
-  Contest mobile;
+  TestContest mobile;
   mobile.Count({.call = "DL1ABC/M", .mainPrefix = "DL", .dxcc = "DL"});
   EXPECT_EQ(mobile.Dxcc("14"), 1);
 
-  Contest mainBranch;
+  TestContest mainBranch;
   mainBranch.Count({.call = "IT9ABC/MM", .mainPrefix = "IT9", .dxcc = "I"});
   EXPECT_EQ(mainBranch.Dxcc("14"), 1);
   EXPECT_EQ(mainBranch.scoring.MainPrefixKeys().keys(), Keys{"14|IT9|"});
@@ -405,7 +418,7 @@ TEST(Dxcc, MaritimeMobileRuleIsUpperCaseAndDxccBranchOnly) {
 using Figures = std::array<int64_t, 4>;
 
 TEST(Statistics, FirstQsoCreatesTheRowAndLaterOnesAddToIt) {
-  Contest contest;
+  TestContest contest;
   contest.Count({.call = "F5A", .exchange = "59 MA"});  // 3 points
   ASSERT_EQ(contest.scoring.StatList().rows().size(), 1u);
   EXPECT_EQ(contest.Snap().rows, (std::vector<RowFigures>{{"14", 1, 3, 1, 1}}));
@@ -427,7 +440,7 @@ const GridBandCase kGridBandCases[] = {{"1.8", 0}, {"3.5", 1}, {"7", 2}, {"14", 
 TEST(Statistics, ContestBandsFillTheirOwnGridRowOnly) {
   for (const GridBandCase& c : kGridBandCases) {
     SCOPED_TRACE(c.band);
-    Contest contest;
+    TestContest contest;
     contest.Count({.band = c.band, .exchange = "59 MA"});
     const StatisticsView view = ShowStatistics(contest.scoring.StatList());
     for (std::size_t line = 0; line < view.bandRows.size(); ++line)
@@ -439,7 +452,7 @@ TEST(Statistics, ContestBandsFillTheirOwnGridRowOnly) {
 
 TEST(Statistics, OtherBandTextsCountInTotalsWithoutAGridRow) {
   const std::vector<std::string> offGrid = {"10", "18", "24", "7.0", "1.8 ", "14.0", "", "144"};
-  Contest contest;
+  TestContest contest;
   int n = 0;
   for (const std::string& band : offGrid)
     contest.Count({.call = "F5X" + std::to_string(n++), .band = band, .exchange = "59 MA"});
@@ -470,7 +483,7 @@ TEST(Statistics, ScoreMultipliesTotalPointsByAllMultipliers) {
   // 24 QSOs of 5 points on two bands, 5 oblast keys and 7 DXCC keys in all;
   // the same oblast on both bands counts on each.
   const std::vector<std::string> codes = {"MA", "MA", "MO", "SP", "LO"};
-  Contest contest;
+  TestContest contest;
   for (int i = 0; i < 24; ++i) {
     const std::string band = i % 2 ? "7" : "14";
     Qso q{.call = "W" + std::to_string(i), .band = band, .continent = "NA"};
@@ -489,7 +502,7 @@ TEST(Statistics, ScoreMultipliesTotalPointsByAllMultipliers) {
 TEST(Statistics, ScoreBeyond32BitsIsNotWrapped) {
   // Every QSO a new DXCC multiplier at 5 points: S = 5n * n > 2^31.
   constexpr int64_t n = 30000;
-  Contest contest;
+  TestContest contest;
   for (int64_t i = 0; i < n; ++i) {
     const std::string id = std::to_string(i);
     ASSERT_EQ(contest.Count({.call = "W" + id, .mainPrefix = "P" + id, .dxcc = "P" + id, .continent = "NA"}), 5);

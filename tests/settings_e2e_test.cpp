@@ -13,18 +13,18 @@
 
 #include <string>
 
-#include "support/robust_host.h"
+#include "support/loaded_plugin.h"
+#include "support/test_main.h"
+#include "support/window_probe.h"
 
 namespace rdxc::test {
 namespace {
 
-QTemporaryDir* workDir = nullptr;
-Plugin plugin;
 
 // The host's file, named after the host program as the plug-in finds it.
 QString StorePath() {
   const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-  return workDir->filePath(QStringLiteral("config/")) + program + QStringLiteral(".ini");
+  return WorkDir().filePath(QStringLiteral("config/")) + program + QStringLiteral(".ini");
 }
 
 std::string ReadBytes() {
@@ -50,7 +50,7 @@ class SettingsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    db_.setDatabaseName(workDir->filePath(QStringLiteral("log.sqlite")));
+    db_.setDatabaseName(WorkDir().filePath(QStringLiteral("log.sqlite")));
     ASSERT_TRUE(db_.open());
     CreateLog(db_, "log", {{"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A", "UA1"}});
     QDir().mkpath(QFileInfo(StorePath()).path());
@@ -142,14 +142,3 @@ TEST_F(SettingsE2E, AFileItCannotParseStaysAsItWas) {
 
 }  // namespace
 }  // namespace rdxc::test
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir dir;
-  rdxc::test::workDir = &dir;
-  qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  rdxc::test::plugin = rdxc::test::Plugin::Load(RDXC_LIBRARY);
-  return RUN_ALL_TESTS();
-}

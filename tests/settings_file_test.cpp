@@ -3,6 +3,7 @@
 // plug-in's own lines and no other byte, a file it cannot parse stays as it
 // is, and the values read back are those the file holds, in QSettings' forms.
 #include "formstorage.h"
+#include "support/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,15 @@ namespace {
 
 using namespace std::string_literals;
 
-QTemporaryDir* settingsHome = nullptr;
-
-QString Folder() { return settingsHome->path(); }
+// The settings folder (XDG_CONFIG_HOME) of this program, made at first use.
+QString Folder() {
+  static const QString folder = [] {
+    const QString path = test::WorkDir().filePath(QStringLiteral("config"));
+    QDir().mkpath(path);
+    return path;
+  }();
+  return folder;
+}
 // Where QSettings kept the placement before: the host program's name, ".ini".
 QString StorePath() { return Folder() + u'/' + HostProgramName() + QStringLiteral(".ini"); }
 
@@ -463,14 +470,3 @@ TEST_F(SettingsFile, WritesWhatQSettingsReadsBack) {
 
 }  // namespace
 }  // namespace rdxc
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir home;
-  rdxc::settingsHome = &home;
-  // Before the application exists, so QSettings never sees the real home.
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/robust_host.h"
+#include "support/test_main.h"
+#include "support/window_probe.h"
 
 namespace rdxc::test {
 namespace {
 
-QTemporaryDir* workDir = nullptr;
 
 bool Loaded() {
   void* handle = dlopen(RDXC_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
@@ -38,7 +38,7 @@ class Unload : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    db_.setDatabaseName(workDir->filePath(QStringLiteral("log.sqlite")));
+    db_.setDatabaseName(WorkDir().filePath(QStringLiteral("log.sqlite")));
     ASSERT_TRUE(db_.open());
     CreateLog(db_, "log", {{"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A", "UA1"},
                            {"W1AW", "21", "CW", "NA", "599 005", "W1", "K"}});
@@ -142,13 +142,3 @@ TEST_F(Unload, WithAReleaseAndTheHostsTimersStillPending) {
 
 }  // namespace
 }  // namespace rdxc::test
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir dir;
-  rdxc::test::workDir = &dir;
-  qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

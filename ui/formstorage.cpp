@@ -14,6 +14,7 @@
 
 #include "inivalue.h"
 #include "initext.h"
+#include "rdxc_names.h"
 #include "textfile.h"
 
 namespace rdxc {
@@ -110,12 +111,12 @@ void FormStorage::Restore() {
   }
 
   QPoint at = form_->pos();
-  if (const auto left = StoredNumber(group, "Left")) at.setX(*left);
-  if (const auto top = StoredNumber(group, "Top")) at.setY(*top);
+  if (const auto left = StoredNumber(group, kLeftKey)) at.setX(*left);
+  if (const auto top = StoredNumber(group, kTopKey)) at.setY(*top);
   QSize size = form_->size();
   if (keepSize_) {
-    const auto width = StoredNumber(group, "Width");
-    const auto height = StoredNumber(group, "Height");
+    const auto width = StoredNumber(group, kWidthKey);
+    const auto height = StoredNumber(group, kHeightKey);
     if (width && height && *width > 0 && *height > 0) size = QSize(*width, *height);
   }
   // Saved while minimised or not, the window comes back in the normal state.
@@ -139,8 +140,11 @@ void FormStorage::Restore() {
   }
   if (keepSize_) form_->resize(size);
   form_->move(frame.topLeft());
-  for (auto it = values_.begin(); it != values_.end() && group; ++it)
-    if (const auto raw = group->Value(it.key().toStdString())) it.value() = DecodeIniValue(*raw);
+  // A value the store does not hold, or cannot give, is back at its initial text.
+  for (auto it = values_.begin(); it != values_.end(); ++it) {
+    const auto raw = group ? group->Value(it.key().toStdString()) : std::nullopt;
+    it.value() = raw ? DecodeIniValue(*raw) : initial_.value(it.key());
+  }
   restored_ = true;
   savedSinceRestore_ = false;
   if (!error.isEmpty() && onError_) onError_(error);
@@ -153,13 +157,13 @@ void FormStorage::Save() {
     values.emplace_back(key.toStdString(), EncodeIniValue(text));
   };
   const QPoint at = form_->pos();
-  put(QStringLiteral("Left"), QString::number(at.x()));
-  put(QStringLiteral("Top"), QString::number(at.y()));
+  put(QLatin1String(kLeftKey), QString::number(at.x()));
+  put(QLatin1String(kTopKey), QString::number(at.y()));
   if (keepSize_) {
-    put(QStringLiteral("Width"), QString::number(form_->width()));
-    put(QStringLiteral("Height"), QString::number(form_->height()));
+    put(QLatin1String(kWidthKey), QString::number(form_->width()));
+    put(QLatin1String(kHeightKey), QString::number(form_->height()));
   } else {
-    put(QStringLiteral("WindowState"), QString::number(form_->isMinimized() ? 1 : 0));
+    put(QLatin1String(kWindowStateKey), QString::number(form_->isMinimized() ? 1 : 0));
   }
   for (auto it = values_.cbegin(); it != values_.cend(); ++it) put(it.key(), it.value());
   savedSinceRestore_ = true;

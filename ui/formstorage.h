@@ -24,8 +24,12 @@ class FormStorage {
 
   // Called with the text of a failure to read or write the store.
   void SetErrorHandler(std::function<void(const QString&)> handler) { onError_ = std::move(handler); }
-  // Declares a named value with its initial text.
-  void DeclareValue(const QString& name, const QString& initial) { values_[name] = initial; }
+  // Declares a named value with its initial text, which a restore also gives
+  // it when the store holds none.
+  void DeclareValue(const QString& name, const QString& initial) {
+    values_[name] = initial;
+    initial_[name] = initial;
+  }
   QString Value(const QString& name) const { return values_.value(name); }
   void SetValue(const QString& name, const QString& text) { values_[name] = text; }
 
@@ -44,6 +48,7 @@ class FormStorage {
   bool restored_ = false;
   bool savedSinceRestore_ = false;
   QMap<QString, QString> values_;
+  QMap<QString, QString> initial_;
   std::function<void(const QString&)> onError_;
 };
 

@@ -20,18 +20,15 @@
 #define RDXC_PLUGIN "librdxc.so"
 #endif
 
-/* Writes text into a 256-byte slot: a length byte and the characters. */
-static void put_slot(uint8_t* slot, const char* text) {
-  size_t length = strlen(text);
-  if (length > 255) length = 255;
-  slot[0] = (uint8_t)length;
-  memcpy(slot + 1, text, length);
-}
+/* Writes a C string into a 256-byte slot, by the header's slot rule. */
+static void put_slot(uint8_t* slot, const char* text) { RdxcWriteSlot(slot, text, strlen(text)); }
 
 /* Reads a slot into a C string of at least 256 bytes. */
 static void get_slot(const uint8_t* slot, char* text) {
-  memcpy(text, slot + 1, slot[0]);
-  text[slot[0]] = '\0';
+  size_t length = 0;
+  const char* chars = RdxcReadSlot(slot, &length);
+  memcpy(text, chars, length);
+  text[length] = '\0';
 }
 
 struct Qso {

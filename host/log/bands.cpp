@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cmath>
 
+#include "logtext.h"
+#include "rdxc_names.h"
+
 namespace rdxc::host {
 namespace {
 
@@ -14,16 +17,17 @@ struct BandPlan {
   std::string_view adif;
 };
 
-constexpr std::array<BandPlan, 9> kBands{{
-    {1800, 2000, "1.8", "160m"},
-    {3500, 4000, "3.5", "80m"},
-    {7000, 7300, "7", "40m"},
-    {10100, 10150, "10", "30m"},
-    {14000, 14350, "14", "20m"},
-    {18068, 18168, "18", "17m"},
-    {21000, 21450, "21", "15m"},
-    {24890, 24990, "24", "12m"},
-    {28000, 29700, "28", "10m"},
+// In the plug-in's band order, so each band is the plug-in's own text.
+constexpr std::array<BandPlan, kBandNames.size()> kBands{{
+    {1800, 2000, kBandNames[0], "160m"},
+    {3500, 4000, kBandNames[1], "80m"},
+    {7000, 7300, kBandNames[2], "40m"},
+    {10100, 10150, kBandNames[3], "30m"},
+    {14000, 14350, kBandNames[4], "20m"},
+    {18068, 18168, kBandNames[5], "17m"},
+    {21000, 21450, kBandNames[6], "15m"},
+    {24890, 24990, kBandNames[7], "12m"},
+    {28000, 29700, kBandNames[8], "10m"},
 }};
 
 }  // namespace
@@ -41,8 +45,7 @@ std::optional<std::string> BandFromMHz(double mhz) {
 }
 
 std::optional<std::string> BandFromAdif(std::string_view band) {
-  while (!band.empty() && std::isspace(static_cast<unsigned char>(band.front()))) band.remove_prefix(1);
-  while (!band.empty() && std::isspace(static_cast<unsigned char>(band.back()))) band.remove_suffix(1);
+  band = Trim(band);
   for (const BandPlan& plan : kBands) {
     if (band.size() != plan.adif.size()) continue;
     bool same = true;

@@ -2,6 +2,7 @@
 
 #include "readfile.h"
 #include "logtext.h"
+#include "rdxc_names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -216,8 +217,7 @@ std::optional<CountryFile> CountryFile::Parse(std::string_view text, const std::
       // The contest calls European Russia UA1, beside cty.dat's UA2 and UA9.
       entity.dxccPrefix = prefix == kEuropeanRussia ? "UA1" : waeOnly ? DxccParent(prefix) : prefix;
       entity.keyedByMainPrefix =
-          std::find(std::begin(kMainPrefixEntities), std::end(kMainPrefixEntities), prefix) !=
-          std::end(kMainPrefixEntities);
+          !prefix.empty() && kMainPrefixEntities.find(":" + prefix + ":") != std::string_view::npos;
       file.entities_.push_back(std::move(entity));
       inList = true;
       headerLine = lineNo;

@@ -19,18 +19,14 @@ namespace rdxc::host {
 // Where Debian's hamradio-files package installs the file.
 inline constexpr std::string_view kDefaultCtyPath = "/usr/share/hamradio-files/cty.dat";
 
-// The entities whose multiplier the contest counts by main prefix, as the
-// plug-in names them; a call of one of them gets the entity's prefix as its
-// main prefix.
-inline constexpr std::string_view kMainPrefixEntities[] = {"IT9", "4U1V", "JW/B", "TA1", "Z6"};
-
 // What a call sign resolves to. A maritime-mobile call ("/MM") is in no
 // entity: everything but the flag stays empty, unless cty.dat lists that very
 // call.
 //
-// The main prefix: for the entities of kMainPrefixEntities, that entity's
-// prefix; for a Russian call (European Russia, Kaliningrad, Asiatic Russia) its
-// call-sign district in one form for every prefix family, "UA", the digit and
+// The main prefix: for the entities of kMainPrefixEntities (rdxc_names.h:
+// the plug-in counts them by main prefix), that entity's prefix; for a
+// Russian call (European Russia, Kaliningrad, Asiatic Russia) its call-sign
+// district in one form for every prefix family, "UA", the digit and
 // the first suffix letter (UA3ABC, RN3AB, R3AX -> "UA3A"; RA2FA -> "UA2F"),
 // and where the call names no district a name no directory line matches
 // (RN0JN/3 -> "UA3", R20ABC -> "UA20"; a /2 portable is in Kaliningrad,

@@ -19,6 +19,14 @@ inline std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// Returns text without its leading and trailing bytes of code 0 to 32, the
+// plug-in's trimming (its rules for exchanges and DXCC prefixes use it).
+inline std::string_view TrimControls(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+  return text;
+}
+
 // Returns text with a-z turned into A-Z.
 inline std::string Upper(std::string_view text) {
   std::string out(text);

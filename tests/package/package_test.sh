@@ -68,7 +68,7 @@ case "$step" in
   install)
     rm -rf "$prefix"
     "$CMAKE" --install "$BUILD" --prefix "$prefix" >/dev/null
-    for file in lib/rdxc/Plugins/librdxc.so lib/rdxc/Plugins/Russia.DOM include/rdxc.h \
+    for file in lib/rdxc/Plugins/librdxc.so lib/rdxc/Plugins/Russia.DOM include/rdxc.h include/rdxc_names.h \
                 share/pkgconfig/rdxc.pc lib/cmake/rdxc/rdxc-config.cmake share/doc/rdxc/README.md \
                 share/doc/rdxc/README.host.md share/doc/rdxc/examples/host/example_host.c \
                 share/man/man1/rdxc-host.1.gz; do

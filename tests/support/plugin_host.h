@@ -42,12 +42,8 @@ struct Plugin {
   }
 };
 
-inline void Put(uint8_t* slot, const std::string& text) {
-  slot[0] = static_cast<uint8_t>(text.size());
-  std::memcpy(slot + 1, text.data(), text.size());
-}
-
-inline std::string Get(const uint8_t* slot) { return std::string(reinterpret_cast<const char*>(slot) + 1, slot[0]); }
+// A slot's text as a std::string, for comparisons and concatenation.
+inline std::string Get(const uint8_t* slot) { return std::string(ReadSlot(slot)); }
 
 // One QSO of a log, in the host's column terms.
 struct QsoRow {
@@ -67,19 +63,32 @@ inline TContestData MakeRecord(const Station& station, const QsoRow& qso = {}) {
   TContestData record;
   std::memset(&record, 0, sizeof record);
   record.Connection = station.connection;
-  Put(record.TableName, station.table);
-  Put(record.TitleText, station.title);
-  Put(record.MyDXCCPrefix, station.myDxcc);
-  Put(record.MyContinent, station.myContinent);
-  Put(record.CallSign, qso.call);
-  Put(record.DigiBand, qso.band);
-  Put(record.QSOMode, qso.mode);
-  Put(record.Continent, qso.continent);
-  Put(record.QSOReportRecived, qso.report);
-  Put(record.MainPrefix, qso.mainPrefix);
-  Put(record.DXCCPrefix, qso.dxccPrefix);
+  WriteSlot(record.TableName, station.table);
+  WriteSlot(record.TitleText, station.title);
+  WriteSlot(record.MyDXCCPrefix, station.myDxcc);
+  WriteSlot(record.MyContinent, station.myContinent);
+  WriteSlot(record.CallSign, qso.call);
+  WriteSlot(record.DigiBand, qso.band);
+  WriteSlot(record.QSOMode, qso.mode);
+  WriteSlot(record.Continent, qso.continent);
+  WriteSlot(record.QSOReportRecived, qso.report);
+  WriteSlot(record.MainPrefix, qso.mainPrefix);
+  WriteSlot(record.DXCCPrefix, qso.dxccPrefix);
   return record;
 }
+
+// The small log of the end-to-end tests. Own station DL in EU, it counts
+// 40 points, 3 oblasts and 6 DXCC: "Score: 40*(3+6)=360".
+inline const std::vector<QsoRow> kSmallLog = {
+    // call, band, mode, continent, report, main prefix, DXCC prefix
+    {"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A", "UA1"},  // 10, oblast MA, DXCC UA1
+    {"DL1XX", "14", "CW", "eu", "599 001", "DL1", "DL"},    // 2, DXCC DL
+    {"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A", "UA1"},  // duplicate
+    {"UA3ABC", "7", "CW", "EU", "599 MA", "UA3A", "UA1"},   // 10, MA on 7, UA1 on 7
+    {"W1AW", "21", "CW", "NA", "599 005", "W1", "K"},       // 5, DXCC K
+    {"UA9CX", "10", "CW", "AS", "599 SV", "UA9C", "UA9"},   // 10, band without a grid line
+    {"F5AB", "14", "PH", "EU", "59 003", "F5", "F"},        // 3, DXCC F
+};
 
 inline QString QuoteIdentifier(const std::string& name) {
   QString text = QString::fromStdString(name);

@@ -1,17 +1,22 @@
-// Reading the plug-in's statistics window from the host's side: the grid
-// and the score line by object name, the Recalc button, and the error boxes
-// that a failed event handler leaves on screen.
+// The plug-in's windows read from the host's side, the way a host or an
+// operator finds them: the statistics window from the handle that _Run
+// returns, its grid and score line and buttons by object name, the windows on
+// screen, the error boxes that a failed event handler leaves, and letting
+// released windows go.
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTableWidget>
 #include <QWidget>
 
 #include <string>
 #include <vector>
+
+#include "plugin_host.h"
 
 namespace rdxc::test {
 
@@ -21,6 +26,19 @@ inline void RunEventLoop() {
 }
 
 inline QWidget* WindowOf(intptr_t handle) { return QWidget::find(static_cast<WId>(handle)); }
+
+// The library's window of that object name that is on screen, or null.
+inline QWidget* ShownWindow(const char* objectName) {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == QLatin1String(objectName) && widget->isVisible()) return widget;
+  return nullptr;
+}
+
+inline void Click(QWidget* window, const char* button) {
+  window->findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+}
+
+inline void ClickRecalc(QWidget* window) { Click(window, "RzBitBtn1"); }
 
 inline std::string Cell(QWidget* window, int row, int column) {
   auto* grid = window->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
@@ -44,10 +62,6 @@ inline std::string ScoreLine(QWidget* window) {
   return window->findChild<QLabel*>(QStringLiteral("Label1"))->text().toStdString();
 }
 
-inline void ClickRecalc(QWidget* window) {
-  window->findChild<QAbstractButton*>(QStringLiteral("RzBitBtn1"))->click();
-}
-
 // The texts of the error boxes on screen; closes them.
 inline std::vector<std::string> TakeErrorBoxes() {
   std::vector<std::string> texts;
@@ -59,6 +73,14 @@ inline std::vector<std::string> TakeErrorBoxes() {
   }
   RunEventLoop();
   return texts;
+}
+
+// Runs the host's event loop a little and makes one more call into the
+// library (a trial score of record), which deletes whatever was released.
+inline void Settle(const Plugin& plugin, const TContestData& record) {
+  RunEventLoop();
+  plugin.GetScore(&record);
+  QApplication::processEvents();
 }
 
 }  // namespace rdxc::test

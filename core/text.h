@@ -1,6 +1,7 @@
-// The text rules of scoring. Host texts are bytes: upper-casing touches only
-// ASCII a-z, trimming removes codes 0..32 at both ends, and comparison is by
-// unsigned byte value (std::string's own ordering).
+// The text rules of the contest, shared by every layer of the library. Host
+// texts are bytes: upper-casing touches only ASCII a-z, trimming removes
+// codes 0..32 at both ends, and comparison is by unsigned byte value
+// (std::string's own ordering). Plain C++, no Qt.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,10 @@
 #include <string_view>
 
 namespace rdxc {
+
+// Returns c turned into A-Z when it is one of a-z, else c. Only ASCII letters
+// fold: a code-page byte above 127 means nothing certain without its code page.
+inline char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Returns text with the ASCII letters a-z turned into A-Z; nothing else changes.
 std::string UpperAscii(std::string_view text);

@@ -1,4 +1,4 @@
-#include "domlist.h"
+#include "oblastwindow.h"
 
 #include <QAbstractListModel>
 #include <QButtonGroup>
@@ -16,8 +16,8 @@
 #include <numeric>
 #include <vector>
 
-#include "lifetime.h"
-#include "mainform.h"
+#include "guard.h"
+#include "rdxc_names.h"
 
 namespace rdxc {
 
@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kBarHeight = 18;
 constexpr int kSplitterHeight = 3;
-const QString kCurrentBand = QStringLiteral("CurrentBand");
 
 QString Latin1(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -36,7 +35,7 @@ QString Latin1(std::string_view text) {
 class BottomSplitter : public QFrame {
  public:
   explicit BottomSplitter(QWidget* parent) : QFrame(parent) {
-    setObjectName(QStringLiteral("spl1"));
+    setObjectName(QString::fromLatin1(kSplitterName));
     setCursor(Qt::SizeVerCursor);
     setFrameShape(QFrame::NoFrame);
   }
@@ -68,13 +67,13 @@ class BottomSplitter : public QFrame {
 
 }  // namespace
 
-// The items of LV1: the directory's captions in the order of the system
-// locale, letter case significant. The colour and weight of an item are
-// worked out each time the view asks for them, so the highlighting always
-// matches the oblast keys as they are at that drawing.
-class DomListItems : public QAbstractListModel {
+// The items of the list (LV1): the directory's captions in the order of the
+// system locale, letter case significant. The colour and weight of an item
+// are worked out each time the view asks for them, so the highlighting
+// always matches the oblast keys as they are at that drawing.
+class OblastItems : public QAbstractListModel {
  public:
-  DomListItems(std::vector<std::string> captions, const OblastKeyList& keys, const std::string& bandText,
+  OblastItems(std::vector<std::string> captions, const OblastKeyList& keys, const std::string& bandText,
                const QWidget& list, QObject* parent)
       : QAbstractListModel(parent), keys_(keys), bandText_(bandText), list_(list) {
     std::vector<QString> shown;
@@ -146,26 +145,27 @@ class DomListItems : public QAbstractListModel {
   std::vector<QString> shown_;
 };
 
-TfmDomList::TfmDomList(TfmMainForm* owner)
+OblastWindow::OblastWindow(QWidget* owner, Contest& contest, FormStorage& bandStore)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      owner_(owner),
-      formStorage1_(this, QStringLiteral("TfmDomList"), true) {
-  setObjectName(QStringLiteral("fmDomList"));
-  setWindowTitle(QStringLiteral("RU Oblast"));
+      contest_(contest),
+      bandStore_(bandStore),
+      placement_(this, QString::fromLatin1(kOblastSection), true) {
+  setObjectName(QString::fromLatin1(kOblastWindowName));
+  setWindowTitle(QString::fromLatin1(kOblastWindowTitle));
   setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
   resize(327, 141);
   move(1020, 164);
 
-  Panel2 = new QFrame(this);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Panel2->setFrameShape(QFrame::NoFrame);
+  bandBar_ = new QFrame(this);
+  bandBar_->setObjectName(QString::fromLatin1(kBandBarName));
+  bandBar_->setFrameShape(QFrame::NoFrame);
   bandGroup_ = new QButtonGroup(this);
   bandGroup_->setExclusive(true);
   for (std::size_t k = 0; k < bandButtons_.size(); ++k) {
-    auto* button = new QToolButton(Panel2);
-    button->setObjectName(QStringLiteral("RzBitBtn%1").arg(k + 1));
-    button->setText(Latin1(BandNames[k]));
+    auto* button = new QToolButton(bandBar_);
+    button->setObjectName(QString::fromLatin1(kBandButtonPrefix) + QString::number(k + 1));
+    button->setText(Latin1(kBandNames[k]));
     button->setCheckable(true);
     button->setFocusPolicy(Qt::NoFocus);
     bandGroup_->addButton(button, static_cast<int>(k) + 1);
@@ -173,108 +173,113 @@ TfmDomList::TfmDomList(TfmMainForm* owner)
   }
   bandButtons_[3]->setChecked(true);
   connect(bandGroup_, &QButtonGroup::buttonClicked, this,
-          [this](QAbstractButton* button) { Guarded(this, [&] { RzBitBtn1Click(button); }); });
-  Panel2->installEventFilter(this);
+          [this](QAbstractButton* button) { Guarded(this, [&] { bandClicked(button); }); });
+  bandBar_->installEventFilter(this);
 
-  LV1 = new QListView(this);
-  LV1->setObjectName(QStringLiteral("LV1"));
-  LV1->setViewMode(QListView::ListMode);
-  LV1->setFlow(QListView::TopToBottom);
-  LV1->setWrapping(true);
-  LV1->setResizeMode(QListView::Adjust);
-  LV1->setFrameShape(QFrame::NoFrame);
-  LV1->setFocusPolicy(Qt::NoFocus);
-  LV1->setSelectionMode(QAbstractItemView::NoSelection);
-  LV1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_ = new QListView(this);
+  list_->setObjectName(QString::fromLatin1(kOblastListName));
+  list_->setViewMode(QListView::ListMode);
+  list_->setFlow(QListView::TopToBottom);
+  list_->setWrapping(true);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // The list is fixed while the window is open; its items are built once.
-  items_ = new DomListItems(OblastCaptions(owner_->directory().lines()), owner_->scoring().OblastKeys(),
-                            currentBandText_, *LV1, this);
-  LV1->setModel(items_);
+  items_ = new OblastItems(OblastCaptions(contest_.directory().lines()), contest_.scoring().OblastKeys(),
+                           currentBandText_, *list_, this);
+  list_->setModel(items_);
   // One cell size for all, wide enough for the widest caption in bold, so a
   // caption turning bold is never cut short.
-  QFont bold = LV1->font();
+  QFont bold = list_->font();
   bold.setBold(true);
   const QFontMetrics metrics(bold);
   int widest = metrics.horizontalAdvance(QLatin1Char('W'));
   for (const QString& caption : items_->shown()) widest = std::max(widest, metrics.horizontalAdvance(caption));
-  LV1->setGridSize(QSize(widest + 12, std::max(metrics.height(), QFontMetrics(LV1->font()).height()) + 2));
+  list_->setGridSize(QSize(widest + 12, std::max(metrics.height(), QFontMetrics(list_->font()).height()) + 2));
 
-  spl1 = new BottomSplitter(this);
-  DockControls();
+  splitter_ = new BottomSplitter(this);
+  dockControls();
 
-  formStorage1_.SetErrorHandler([this](const QString& text) { ShowErrorBox(this, text); });
+  placement_.SetErrorHandler([this](const QString& text) { ShowErrorBox(this, text); });
+  contest_.AddObserver(this);
 }
 
-TfmDomList::~TfmDomList() { formStorage1_.SaveIfUnsaved(); }
-
-void TfmDomList::DockControls() {
-  Panel2->setGeometry(0, 0, width(), kBarHeight);
-  spl1->setGeometry(0, std::max(kBarHeight, height() - kSplitterHeight), width(), kSplitterHeight);
-  LV1->setGeometry(0, kBarHeight, width(), std::max(0, height() - kBarHeight - kSplitterHeight));
+OblastWindow::~OblastWindow() {
+  contest_.RemoveObserver(this);
+  placement_.SaveIfUnsaved();
 }
 
-void TfmDomList::resizeEvent(QResizeEvent* event) {
+void OblastWindow::dockControls() {
+  bandBar_->setGeometry(0, 0, width(), kBarHeight);
+  splitter_->setGeometry(0, std::max(kBarHeight, height() - kSplitterHeight), width(), kSplitterHeight);
+  list_->setGeometry(0, kBarHeight, width(), std::max(0, height() - kBarHeight - kSplitterHeight));
+}
+
+void OblastWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  DockControls();
+  dockControls();
 }
 
-bool TfmDomList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Panel2 && event->type() == QEvent::Resize) Panel2Resize();
+bool OblastWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == bandBar_ && event->type() == QEvent::Resize) layOutBandButtons();
   return QWidget::eventFilter(watched, event);
 }
 
-void TfmDomList::Panel2Resize() {
-  if (Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty() || Panel2->width() == 0) return;
+void OblastWindow::layOutBandButtons() {
+  if (bandBar_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty() || bandBar_->width() == 0) return;
   const int n = static_cast<int>(bandButtons_.size());
   if (n == 0) return;
-  const int w = Panel2->width() / n;
-  const int h = Panel2->height() - 1;
+  const int w = bandBar_->width() / n;
+  const int h = bandBar_->height() - 1;
   for (int k = 0; k < n; ++k) bandButtons_[k]->setGeometry(k * w, 0, w, h);
   // The last one ends 4 pixels inside the bar. On a bar too narrow for that
   // the width cannot be set, and the button keeps the width of the others.
-  const int last = Panel2->width() - (n - 1) * w - 4;
+  const int last = bandBar_->width() - (n - 1) * w - 4;
   if (last >= 0) bandButtons_[n - 1]->resize(last, h);
 }
 
-void TfmDomList::showEvent(QShowEvent* event) {
+void OblastWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Un-minimising is not an opening.
   if (event->spontaneous()) return;
-  Guarded(this, [this] { formStorage1_.Restore(); });
-  Guarded(this, [this] { FormShow(); });
+  Guarded(this, [this] { placement_.Restore(); });
+  Guarded(this, [this] { selectStoredBand(); });
 }
 
-void TfmDomList::FormShow() {
+void OblastWindow::selectStoredBand() {
   // The value is written here only, as 0 to 9; anything else counts as 0.
   bool ok = false;
-  const int band = owner_->FormStorage1().Value(kCurrentBand).toInt(&ok, 10);
-  SelectBand(ok ? band : 0);
+  const int band = bandStore_.Value(QString::fromLatin1(kCurrentBandKey)).toInt(&ok, 10);
+  selectBand(ok ? band : 0);
 }
 
-void TfmDomList::SelectBand(int n) {
+void OblastWindow::selectBand(int n) {
   if (n >= 1 && n <= static_cast<int>(bandButtons_.size())) {
     bandButtons_[static_cast<std::size_t>(n) - 1]->setChecked(true);
-    currentBandText_ = std::string(BandNames[static_cast<std::size_t>(n) - 1]);
+    currentBandText_ = std::string(kBandNames[static_cast<std::size_t>(n) - 1]);
   }
-  // Queued for the next paint: during a recount this runs once per counted
-  // QSO, and the window only has to be right when the events are processed.
+  // Queued for the next paint: the window only has to be right when the
+  // events are processed.
   items_->Restyle();
-  LV1->viewport()->update();
-  owner_->FormStorage1().SetValue(kCurrentBand, QString::number(n));
+  list_->viewport()->update();
+  bandStore_.SetValue(QString::fromLatin1(kCurrentBandKey), QString::number(n));
 }
 
-void TfmDomList::RzBitBtn1Click(QAbstractButton* button) {
+void OblastWindow::bandClicked(QAbstractButton* button) {
   // The exclusive group has already put it down; a down one stays down.
   button->setChecked(true);
-  SelectBand(bandGroup_->id(button));
+  selectBand(bandGroup_->id(button));
 }
 
-void TfmDomList::closeEvent(QCloseEvent* event) {
+void OblastWindow::closeEvent(QCloseEvent* event) {
   Guarded(this, [this] {
-    formStorage1_.Save();
-    // FormClose: gone once this event has been handled.
-    if (OblastWindow.data() == this) OblastWindow = nullptr;
-    ReleaseLater(this);
+    placement_.Save();
+    // FormClose: it follows the contest no more and is gone once this event
+    // has been handled.
+    contest_.RemoveObserver(this);
+    emit closed();
   });
   event->accept();
 }

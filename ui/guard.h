@@ -1,33 +1,27 @@
-// The library's references to its two windows and their deferred release.
-// A window released from a host call must not die while one of its handlers
-// is still on the stack, and a host may run a Qt loop, a glib loop or none:
-// released windows are deleted from a queued call (which every such loop
-// runs) or, at the latest, at the start of the next entry-point call.
+// The one guard of the windows' event handlers. A failure inside a handler
+// goes to the standard error box instead of through Qt's event loop, and
+// while any handler of the library is on the stack no window of the library
+// may be deleted (the release queue asks BusyScope).
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <exception>
+#include <new>
 
 namespace rdxc {
 
-class TfmMainForm;
-class TfmDomList;
-
-// The open statistics window, or null. Both references outlive every static
-// object, so that the unload handler can still read them at process exit.
-extern QPointer<TfmMainForm>& StatWindow;
-// The open oblast window, or null.
-extern QPointer<TfmDomList>& OblastWindow;
-
-// Hides window now and deletes it once no handler of the library is running.
-void ReleaseLater(QWidget* window);
-// Deletes the windows released so far, unless a handler is running.
-void FlushReleases();
-// Deletes every window of the library at once (the library is unloading).
-void DestroyAllWindows();
+// An object built in the library's own static storage and never destroyed:
+// at process exit static objects go before the library's unload handler,
+// which still reads these. Emptied by that handler, they hold no heap memory
+// when the library is unmapped.
+template <class T>
+T& Immortal() {
+  alignas(T) static unsigned char storage[sizeof(T)];
+  static T* object = new (storage) T();
+  return *object;
+}
 
 // Marks a handler of the library as running for its lifetime.
 class BusyScope {
@@ -43,6 +37,9 @@ class BusyScope {
 // The box does not block: the call that failed returns to the host, and the
 // window stays usable. It outlasts parent, but not the library.
 void ShowErrorBox(QWidget* parent, const QString& text);
+// Deletes the error boxes still on screen (the library is unloading: their
+// texts may live in its memory).
+void DestroyErrorBoxes();
 
 // Runs an event handler of window: a failure goes to the error box instead
 // of through Qt's event loop, and no window of the library is deleted while

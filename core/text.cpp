@@ -2,10 +2,6 @@
 
 namespace rdxc {
 
-namespace {
-char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
-
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = UpperByte(c);

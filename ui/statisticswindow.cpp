@@ -1,0 +1,225 @@
+#include "statisticswindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+
+#include "guard.h"
+#include "icons.h"
+#include "rdxc_names.h"
+
+namespace rdxc {
+
+namespace {
+
+constexpr int kGridColumns = 5;
+constexpr int kGridRows = 8;
+const QColor kGridColour(253, 255, 206);
+const QColor kButtonColour(157, 157, 157);
+const QColor kPanelColour(192, 192, 192);
+
+// The grid's cell painting (StringGrid1DrawCell): fill with the colour the grid chose for the cell, then
+// set the text centred horizontally at the cell's top.
+class GridCellPainter : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QRect rect = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->fillRect(rect, selected ? option.palette.brush(QPalette::Active, QPalette::Highlight)
+                                     : QBrush(kGridColour));
+    const QString text = index.data(Qt::DisplayRole).toString();
+    painter->setFont(option.font);
+    painter->setPen(selected ? option.palette.color(QPalette::Active, QPalette::HighlightedText)
+                             : option.palette.color(QPalette::Active, QPalette::WindowText));
+    const QFontMetrics metrics(option.font);
+    const int x = rect.left() + (rect.width()) / 2 - metrics.horizontalAdvance(text) / 2;
+    painter->drawText(QPoint(x, rect.top() + metrics.ascent()), text);
+  }
+};
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QIcon& icon,
+                        const QRect& geometry) {
+  auto* button = new QPushButton(icon, caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(geometry);
+  button->setIconSize(QSize(16, 16));
+  button->setAutoDefault(false);
+  // Raised grey face, lighter while the pointer is over it.
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: %1; border: 1px solid rgb(96,96,96); }"
+                     "QPushButton:hover { background-color: rgb(200,200,200); }"
+                     "QPushButton:pressed { background-color: rgb(128,128,128); }")
+          .arg(kButtonColour.name()));
+  return button;
+}
+
+}  // namespace
+
+StatisticsWindow::StatisticsWindow(Contest& contest, LogQuery& query, QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint),
+      contest_(contest),
+      query_(query),
+      placement_(this, QString::fromLatin1(kStatisticsSection), false) {
+  setObjectName(QString::fromLatin1(kStatisticsWindowName));
+  const std::string_view title = ReadSlot(contest_.record().TitleText);
+  setWindowTitle(QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size())) +
+                 QString::fromLatin1(kStatisticsTitleSuffix));
+  setFixedSize(328, 193);
+  move(1010, 173);
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPixelSize(11);
+  setFont(font);
+  setAutoFillBackground(true);
+
+  recalcAction_ = new QAction(QString::fromLatin1(kRecalcActionCaption), this);
+  recalcAction_->setObjectName(QString::fromLatin1(kRecalcActionName));
+  connect(recalcAction_, &QAction::triggered, this, [this] { Guarded(this, [this] { recount(); }); });
+
+  grid_ = new QTableWidget(kGridRows, kGridColumns, this);
+  grid_->setObjectName(QString::fromLatin1(kGridName));
+  grid_->setGeometry(0, 0, 328, 149);
+  grid_->horizontalHeader()->hide();
+  grid_->verticalHeader()->hide();
+  grid_->horizontalHeader()->setMinimumSectionSize(1);
+  grid_->verticalHeader()->setMinimumSectionSize(1);
+  for (int column = 0; column < kGridColumns; ++column) grid_->setColumnWidth(column, 64);
+  for (int row = 0; row < kGridRows; ++row) grid_->setRowHeight(row, 17);
+  grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->setFrameShape(QFrame::NoFrame);
+  grid_->setShowGrid(true);
+  grid_->setItemDelegate(new GridCellPainter(grid_));
+  QPalette gridPalette = grid_->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    gridPalette.setColor(group, QPalette::Base, kGridColour);
+  grid_->setPalette(gridPalette);
+  for (int row = 0; row < kGridRows; ++row)
+    for (int column = 0; column < kGridColumns; ++column) grid_->setItem(row, column, new QTableWidgetItem);
+  grid_->setEnabled(false);
+
+  panel_ = new QFrame(this);
+  panel_->setObjectName(QString::fromLatin1(kButtonPanelName));
+  panel_->setGeometry(0, 149, 328, 44);
+  panel_->setFrameShape(QFrame::NoFrame);
+  panel_->setAutoFillBackground(true);
+  QPalette panelPalette = panel_->palette();
+  panelPalette.setColor(QPalette::Window, kPanelColour);
+  panel_->setPalette(panelPalette);
+
+  scoreLabel_ = new QLabel(panel_);
+  scoreLabel_->setObjectName(QString::fromLatin1(kScoreLabelName));
+  scoreLabel_->move(8, 0);
+  QFont labelFont(QStringLiteral("Courier"));
+  labelFont.setPixelSize(13);
+  labelFont.setBold(true);
+  scoreLabel_->setFont(labelFont);
+  QPalette labelPalette = scoreLabel_->palette();
+  labelPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  scoreLabel_->setPalette(labelPalette);
+  scoreLabel_->adjustSize();
+
+  recalcButton_ = MakeButton(panel_, kRecalcButtonName, QString::fromLatin1(kRecalcButtonCaption), CalculatorIcon(),
+                             QRect(120, 18, 102, 25));
+  oblastButton_ = MakeButton(panel_, kOblastButtonName, QString::fromLatin1(kOblastButtonCaption), SheetsIcon(),
+                             QRect(224, 18, 102, 25));
+  setTabOrder(recalcButton_, oblastButton_);
+  // Not bound to the action: a click recounts even while a recount runs.
+  connect(recalcButton_, &QPushButton::clicked, this, [this] { Guarded(this, [this] { recount(); }); });
+  connect(oblastButton_, &QPushButton::clicked, this, [this] { Guarded(this, [this] { emit oblastWindowRequested(); }); });
+
+  placement_.DeclareValue(QString::fromLatin1(kCurrentBandKey), QStringLiteral("0"));
+  placement_.SetErrorHandler([this](const QString& text) { ShowErrorBox(this, text); });
+  contest_.AddObserver(this);
+}
+
+StatisticsWindow::~StatisticsWindow() {
+  contest_.RemoveObserver(this);
+  // The windows it owns go first: they draw from the contest and save their
+  // placement before this one does.
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child->isWindow()) delete child;
+  query_.Close();
+  placement_.SaveIfUnsaved();
+}
+
+void StatisticsWindow::showAndRaise() {
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
+void StatisticsWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Un-minimising is not a new showing.
+  if (event->spontaneous()) return;
+  Guarded(this, [this] { placement_.Restore(); });
+  Guarded(this, [this] { fillHeadersAndRecount(); });
+}
+
+void StatisticsWindow::fillHeadersAndRecount() {
+  grid_->clearSelection();
+  grid_->setCurrentItem(nullptr);
+  for (int column = 0; column < kGridColumns; ++column)
+    grid_->item(0, column)->setText(QString::fromLatin1(kGridHeader[column]));
+  for (int row = 1; row < kGridRows; ++row) grid_->item(row, 0)->setText(QString::fromLatin1(kGridRowLabels[row]));
+  recalcAction_->trigger();
+}
+
+void StatisticsWindow::recount() {
+  BusyScope busy;
+  QApplication::processEvents();
+  recalcAction_->setEnabled(false);
+  try {
+    RecalcFromLog(contest_, query_, [] { QApplication::processEvents(); });
+  } catch (...) {
+    recalcAction_->setEnabled(true);
+    throw;
+  }
+  recalcAction_->setEnabled(true);
+}
+
+void StatisticsWindow::recountStarted() { blankGrid(); }
+
+void StatisticsWindow::blankGrid() {
+  for (int column = 1; column < grid_->columnCount(); ++column)
+    for (int row = 1; row < grid_->rowCount(); ++row) grid_->item(row, column)->setText(QString());
+}
+
+void StatisticsWindow::figuresChanged() {
+  const StatisticsView view = contest_.Statistics();
+  for (std::size_t line = 0; line < view.bandRows.size(); ++line) {
+    if (!view.bandRows[line]) continue;
+    for (int column = 0; column < 4; ++column)
+      grid_->item(static_cast<int>(line) + 1, column + 1)->setText(QString::number((*view.bandRows[line])[column]));
+  }
+  for (int column = 0; column < 4; ++column)
+    grid_->item(kGridRows - 1, column + 1)->setText(QString::number(view.total[column]));
+  scoreLabel_->setText(QString::fromStdString(view.scoreLine));
+  scoreLabel_->adjustSize();
+}
+
+void StatisticsWindow::closeEvent(QCloseEvent* event) {
+  // The operator's close only minimises: the contest goes on being counted.
+  if (event->spontaneous()) {
+    event->ignore();
+    show();
+    showMinimized();
+    return;
+  }
+  // FormCloseQuery: the close is always allowed.
+  query_.Close();
+  placement_.Save();
+  // FormClose: the session releases the window, the oblast window with it.
+  emit closed();
+  event->accept();
+}
+
+}  // namespace rdxc
