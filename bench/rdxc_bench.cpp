@@ -7,6 +7,8 @@
 //   B1  recount of N rows (the first showing by _Run, and the Recalc button)
 //       against stepping through the seven columns ORDER BY CallSign with the
 //       sqlite3 interface
+//   B1f the same recount at 1M and 5M rows against the floor: a bare,
+//       unordered sqlite3 scan of the seven columns, nothing copied or sorted
 //   B2  one _AddQSO and one _GetScore with N QSOs counted, against N = 1,000
 //   B3  a recount with the oblast window open against it closed; a repaint of
 //       the oblast list with 5,000 oblast keys against one with 50
@@ -735,7 +737,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--work" && i + 1 < argc) {
       workDir = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--only B1,B2,B3,B4,B5] [--work DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--quick] [--only B1,B1f,B2,B3,B4,B5] [--work DIR]\n", argv[0]);
       return 2;
     }
   }

@@ -204,6 +204,8 @@ void Contest::CountParts(const LogRows& rows, const std::vector<std::size_t>& pa
       try {
         CountRange(rows, parts[part], parts[part + 1], myDxcc, myContinent,
                    [&](const Qso& qso) { return scorer.Count(qso); }, mine.band, mine.at);
+        // Each part indexes its own QSOs; the merge joins the indexes.
+        (part == 0 ? scoring_ : mine.state).IndexQsos();
       } catch (...) {
         mine.failed = true;
         throw;

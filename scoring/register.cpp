@@ -249,10 +249,23 @@ void QsoRegister::AppendRegister(QsoRegister&& later) {
   const uint64_t shift = blocks_.size() * kBlock;
   if ((blocks_.size() + later.blocks_.size() + 1) * kBlock >= (uint64_t{1} << kOffsetBits) - 1)
     throw std::length_error("QsoRegister: too many QSOs");
+  const bool sorted = InSortedRunOnly() && later.InSortedRunOnly();
   for (std::string& block : later.blocks_) blocks_.push_back(std::move(block));
   size_ += later.size_;
-  runStart_ = later.runStart_ + shift;
-  runKeys_ = later.runKeys_;
+  if (sorted) {
+    // Both were indexed as sorted runs: their sparse tables join.
+    for (std::size_t i = 0; i < later.fenceHeads_.size(); ++i) {
+      fenceHeads_.push_back(later.fenceHeads_[i]);
+      fenceOffsets_.push_back(later.fenceOffsets_[i] + shift);
+    }
+    sortedKeys_ += later.sortedKeys_;
+    sortedEnd_ = End();
+    indexedEnd_ = End();
+    runKeys_ = 0;
+  } else {
+    runStart_ = later.runStart_ + shift;
+    runKeys_ = later.runKeys_;
+  }
   later.Clear();
 }
 

@@ -41,7 +41,8 @@ class QsoRegister {
   void AppendInCallOrder(const TQSO& qso);
   // Takes over every QSO of later, which follow those of this register in
   // call order. REQUIRES: both were filled by AppendInCallOrder alone since
-  // they were last empty, and no call of later comes before one of this.
+  // they were last empty, both indexed since or neither, and no call of
+  // later comes before one of this.
   void AppendRegister(QsoRegister&& later);
   // Indexes the QSOs counted in call order so far; afterwards every lookup is
   // one probe. Lookups do it themselves when they need to.
@@ -65,6 +66,8 @@ class QsoRegister {
   uint64_t End() const;
   uint64_t Skip(uint64_t offset) const;
   bool Pending() const { return indexedEnd_ != End(); }
+  // Every key is in the sorted run: none waits, none is in slots_.
+  bool InSortedRunOnly() const { return !Pending() && indexed_ == 0; }
   std::string_view RunCall() const;
   bool InTable(std::string_view key, uint64_t hash) const;
   bool InSorted(const Key& key) const;

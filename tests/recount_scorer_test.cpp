@@ -168,7 +168,9 @@ void ExpectSameCount(const std::vector<Row>& rows, const std::vector<Row>& later
       Contest contest(Station(myDxcc, myContinent), OblastDirectory{});
       const std::size_t ranges = CountAsRecount(contest, rows, parts);
       // A log of a few thousand rows and many calls is split when asked.
-      if (parts > 1 && rows.size() >= 4096) EXPECT_GT(ranges, 1u) << what;
+      if (parts > 1 && rows.size() >= 4096) {
+        EXPECT_GT(ranges, 1u) << what;
+      }
       const State counted = Capture(contest.scoring());
       ASSERT_EQ(counted, expected) << what << ", own station [" << myDxcc << "] [" << myContinent << "], " << parts
                                    << " parts\nrecount:\n"
@@ -176,7 +178,9 @@ void ExpectSameCount(const std::vector<Row>& rows, const std::vector<Row>& later
                                    << Describe(expected);
       // The record holds the last row in call order, as counting it one by
       // one would leave it.
-      if (!rows.empty()) EXPECT_EQ(ReadSlot(contest.record().CallSign), lastCall) << what;
+      if (!rows.empty()) {
+        EXPECT_EQ(ReadSlot(contest.record().CallSign), lastCall) << what;
+      }
       Scoring copy;
       CountPlainly(copy, rows, myDxcc, myContinent);
       for (const Row& row : later) {
