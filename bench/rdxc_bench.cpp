@@ -207,69 +207,53 @@ Log MakeLog(const std::string& name, std::size_t rows, uint64_t seed, bool count
   return log;
 }
 
-// The yardstick of B1: the seven columns, ordered by call sign, read as text
-// through the sqlite3 interface on a connection of its own, opened the way
-// Qt's driver opens the host's (no mutex, private cache).
-double OrderedSqliteRead(const std::string& file, std::size_t expectRows) {
+// Times stepping through the seven columns of the log, ORDER BY CallSign
+// or in table order, on a connection of its own opened the way Qt's driver
+// opens the host's (no mutex, private cache). Each text's first byte is
+// touched so that nothing is skipped.
+double TimedSqliteRead(const std::string& file, std::size_t expectRows, bool ordered) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE,
                       nullptr) != SQLITE_OK)
     throw std::runtime_error("cannot open " + file);
   const auto start = Clock::now();
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db,
-                         "SELECT QSOReportRecived, DXCCPrefix, MainPrefix, CallSign, DigiBand, QSOMode, Continent"
-                         " FROM log ORDER BY CallSign",
-                         -1, &statement, nullptr) != SQLITE_OK)
+  const std::string sql = std::string("SELECT QSOReportRecived, DXCCPrefix, MainPrefix, CallSign, DigiBand, QSOMode,"
+                                      " Continent FROM log") +
+                          (ordered ? " ORDER BY CallSign" : "");
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
     throw std::runtime_error(sqlite3_errmsg(db));
   std::size_t rows = 0;
   std::size_t bytes = 0;
   while (sqlite3_step(statement) == SQLITE_ROW) {
     for (int c = 0; c < 7; ++c) {
-      const unsigned char* text = sqlite3_column_text(statement, c);
-      bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, c)) + (text ? text[0] : 0);
+      if (ordered) {
+        const unsigned char* text = sqlite3_column_text(statement, c);
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, c)) + (text ? text[0] : 0);
+      } else {
+        // The value calls that the recount's reader makes.
+        sqlite3_value* value = sqlite3_column_value(statement, c);
+        const auto* text = static_cast<const unsigned char*>(sqlite3_value_blob(value));
+        const int size = sqlite3_value_bytes(value);
+        bytes += static_cast<std::size_t>(size) + (text && size ? text[0] : 0);
+      }
     }
     ++rows;
   }
   sqlite3_finalize(statement);
   const double seconds = Since(start);
   sqlite3_close(db);
-  if (rows != expectRows || bytes == 0) throw std::runtime_error("the yardstick read the wrong rows");
+  if (rows != expectRows || bytes == 0) throw std::runtime_error("the sqlite3 read got the wrong rows");
   return seconds;
 }
 
-// The floor of B1f: the seven columns read in table order, with nothing
-// copied or sorted, through the same value calls as the recount's reader;
-// each text's first byte is touched so that nothing is skipped.
-double BareSqliteScan(const std::string& file, std::size_t expectRows) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE,
-                      nullptr) != SQLITE_OK)
-    throw std::runtime_error("cannot open " + file);
-  const auto start = Clock::now();
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db,
-                         "SELECT QSOReportRecived, DXCCPrefix, MainPrefix, CallSign, DigiBand, QSOMode, Continent"
-                         " FROM log",
-                         -1, &statement, nullptr) != SQLITE_OK)
-    throw std::runtime_error(sqlite3_errmsg(db));
-  std::size_t rows = 0;
-  std::size_t bytes = 0;
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    for (int c = 0; c < 7; ++c) {
-      sqlite3_value* value = sqlite3_column_value(statement, c);
-      const auto* text = static_cast<const unsigned char*>(sqlite3_value_blob(value));
-      const int size = sqlite3_value_bytes(value);
-      bytes += static_cast<std::size_t>(size) + (text && size ? text[0] : 0);
-    }
-    ++rows;
-  }
-  sqlite3_finalize(statement);
-  const double seconds = Since(start);
-  sqlite3_close(db);
-  if (rows != expectRows || bytes == 0) throw std::runtime_error("the bare scan read the wrong rows");
-  return seconds;
+// The yardstick of B1: the seven columns, ordered by call sign, read as text.
+double OrderedSqliteRead(const std::string& file, std::size_t expectRows) {
+  return TimedSqliteRead(file, expectRows, true);
 }
+
+// The floor of B1f: the seven columns in table order, nothing copied or sorted.
+double BareSqliteScan(const std::string& file, std::size_t expectRows) { return TimedSqliteRead(file, expectRows, false); }
 
 // ---------------------------------------------------------------------------
 
