@@ -163,7 +163,6 @@ void Contest::CountRows(const LogRows& rows, const std::vector<std::size_t>& par
   // Nothing dispatches events while the rows are counted, so following the
   // last band once shows what following every row's band would.
   if (!rows.empty()) WriteRow(rows.Row(rows.size() - 1));
-  scoring_.IndexQsos();
   Follow(band);
 }
 
@@ -204,8 +203,6 @@ void Contest::CountParts(const LogRows& rows, const std::vector<std::size_t>& pa
       try {
         CountRange(rows, parts[part], parts[part + 1], myDxcc, myContinent,
                    [&](const Qso& qso) { return scorer.Count(qso); }, mine.band, mine.at);
-        // Each part indexes its own QSOs; the merge joins the indexes.
-        (part == 0 ? scoring_ : mine.state).IndexQsos();
       } catch (...) {
         mine.failed = true;
         throw;
@@ -223,11 +220,13 @@ void Contest::CountParts(const LogRows& rows, const std::vector<std::size_t>& pa
   }
   const int band = merge(count - 1);
   if (!rows.empty()) WriteRow(rows.Row(rows.size() - 1));
-  scoring_.IndexQsos();
   Follow(band);
 }
 
 void Contest::FinishRecount(std::string_view band) {
+  // The rows are gone by now: the index of the QSOs does not add to their
+  // memory. The ranges of calls counted apart are indexed apart.
+  scoring_.IndexQsos([](std::size_t count, const std::function<void(std::size_t)>& piece) { RunParts(count, piece); });
   WriteSlot(record_.DigiBand, band);
   for (std::size_t i = 0; i < observers_.size(); ++i) observers_[i]->figuresChanged();
 }

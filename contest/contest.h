@@ -89,7 +89,9 @@ class Contest {
   // that SortByCall gave, counted on threads of their own (see RunParts)
   // when there are two or more and nothing is counted yet.
   void CountRows(const LogRows& rows, const std::vector<std::size_t>& parts = {});
-  // Puts band back into the record's DigiBand; the figures are complete.
+  // Puts band back into the record's DigiBand and indexes the QSOs counted;
+  // the figures are complete. Called once the rows are gone, so that the
+  // index does not add to their memory.
   void FinishRecount(std::string_view band);
 
   // The figures of the statistics grid and the score line.

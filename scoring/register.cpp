@@ -73,71 +73,64 @@ void QsoRegister::Grow(std::size_t slots) const {
   HashPending();
 }
 
-uint64_t QsoRegister::CallHead(std::string_view call) {
-  // Byte-wise order of calls never reverses the order of their heads.
-  unsigned char bytes[8] = {};
-  std::memcpy(bytes, call.data(), std::min<std::size_t>(call.size(), 8));
-  uint64_t head = 0;
-  for (unsigned char byte : bytes) head = head << 8 | byte;
-  return head;
-}
+std::string_view QsoRegister::CallOf(std::string_view key) { return key.substr(1, static_cast<unsigned char>(key[0])); }
 
-void QsoRegister::Seal() const {
-  fenceHeads_.clear();
-  fenceOffsets_.clear();
-  const uint64_t end = End();
-  std::size_t n = 0;
-  for (uint64_t at = Skip(0); at != end; ++n) {
+void QsoRegister::IndexSegment(Segment& segment) const {
+  if (Skip(segment.begin) < segment.end) segment.first = CallOf(Stored(Skip(segment.begin)));
+  std::size_t keys = 0;
+  for (uint64_t at = Skip(segment.begin); at < segment.end; ++keys) at = Skip(at + Stored(at).size());
+  segment.table.assign(SlotsFor(keys), 0);
+  const std::size_t mask = segment.table.size() - 1;
+  for (uint64_t at = Skip(segment.begin); at < segment.end;) {
     const std::string_view key = Stored(at);
-    if (n % kFenceEvery == 0) {
-      fenceHeads_.push_back(CallHead(key.substr(1, static_cast<unsigned char>(key[0]))));
-      fenceOffsets_.push_back(at);
-    }
+    const uint64_t hash = Hash(key);
+    std::size_t slot = hash & mask;
+    while (segment.table[slot] != 0) slot = (slot + 1) & mask;
+    segment.table[slot] = (hash >> kOffsetBits << kOffsetBits) | (at - segment.begin + 1);
     at = Skip(at + key.size());
   }
+}
+
+void QsoRegister::Seal(const Runner& run) const {
+  const uint64_t end = End();
+  // The ranges that were counted apart are indexed apart, each on a thread
+  // of its own where the caller gives threads.
+  if (segments_.empty() || segments_.back().end != end)
+    segments_.push_back(Segment{segments_.empty() ? 0 : segments_.back().end, end, {}, {}});
+  const auto piece = [this](std::size_t i) { IndexSegment(segments_[i]); };
+  if (run && segments_.size() > 1)
+    run(segments_.size(), piece);
+  else
+    for (std::size_t i = 0; i < segments_.size(); ++i) piece(i);
   sortedEnd_ = end;
-  sortedKeys_ = n;
+  sortedKeys_ = size_;
   indexedEnd_ = end;
   runKeys_ = 0;
 }
 
 bool QsoRegister::InSorted(const Key& key) const {
   const std::string_view call = key.call();
-  const uint64_t head = CallHead(call);
-  const auto first = std::lower_bound(fenceHeads_.begin(), fenceHeads_.end(), head);
-  const auto last = std::upper_bound(first, fenceHeads_.end(), head);
-  const auto callAt = [this](uint64_t offset) {
-    const std::string_view stored = Stored(offset);
-    return stored.substr(1, static_cast<unsigned char>(stored[0]));
-  };
-  // The first fence whose call is not below the key's: the key's run, if
-  // any, starts after the fence before it.
-  std::size_t fence = static_cast<std::size_t>(first - fenceHeads_.begin());
-  std::size_t count = static_cast<std::size_t>(last - first);
-  while (count > 0) {
-    const std::size_t half = count / 2;
-    if (callAt(fenceOffsets_[fence + half]) < call) {
-      fence += half + 1;
-      count -= half + 1;
-    } else {
-      count = half;
-    }
+  // The segments hold ranges of calls in order: the key can only be in the
+  // last one that starts at or before its call.
+  const auto after = std::upper_bound(segments_.begin() + 1, segments_.end(), call,
+                                      [](std::string_view text, const Segment& segment) { return text < segment.first; });
+  const Segment& segment = *(after - 1);
+  const uint64_t hash = Hash(key.view());
+  const std::size_t mask = segment.table.size() - 1;
+  const uint64_t tag = hash >> kOffsetBits;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const uint64_t slot = segment.table[at];
+    if (slot == 0) return false;
+    if (slot >> kOffsetBits == tag &&
+        Stored(segment.begin + (slot & ((uint64_t{1} << kOffsetBits) - 1)) - 1) == key.view())
+      return true;
   }
-  // Offsets only grow; a block filled since may hold later keys past the run.
-  for (uint64_t at = fenceOffsets_[fence == 0 ? 0 : fence - 1]; at < sortedEnd_;) {
-    const std::string_view stored = Stored(at);
-    const int order = stored.substr(1, static_cast<unsigned char>(stored[0])).compare(call);
-    if (order > 0) return false;
-    if (order == 0 && stored == key.view()) return true;
-    at = Skip(at + stored.size());
-  }
-  return false;
 }
 
-void QsoRegister::Index() const {
+void QsoRegister::Index(const Runner& run) const {
   if (!Pending()) return;
   // Every key so far came in call order: they become the sorted run.
-  if (indexedEnd_ == 0 && indexed_ == 0 && sortedEnd_ == 0) return Seal();
+  if (indexedEnd_ == 0 && indexed_ == 0 && sortedEnd_ == 0) return Seal(run);
   if (SlotsFor(size_ - sortedKeys_) > slots_.size()) return Grow(SlotsFor(size_ - sortedKeys_));
   HashPending();
 }
@@ -249,23 +242,12 @@ void QsoRegister::AppendRegister(QsoRegister&& later) {
   const uint64_t shift = blocks_.size() * kBlock;
   if ((blocks_.size() + later.blocks_.size() + 1) * kBlock >= (uint64_t{1} << kOffsetBits) - 1)
     throw std::length_error("QsoRegister: too many QSOs");
-  const bool sorted = InSortedRunOnly() && later.InSortedRunOnly();
+  // The two ranges are indexed apart when the whole is.
+  if (size_ != 0) segments_.push_back(Segment{segments_.empty() ? 0 : segments_.back().end, End(), {}, {}});
   for (std::string& block : later.blocks_) blocks_.push_back(std::move(block));
   size_ += later.size_;
-  if (sorted) {
-    // Both were indexed as sorted runs: their sparse tables join.
-    for (std::size_t i = 0; i < later.fenceHeads_.size(); ++i) {
-      fenceHeads_.push_back(later.fenceHeads_[i]);
-      fenceOffsets_.push_back(later.fenceOffsets_[i] + shift);
-    }
-    sortedKeys_ += later.sortedKeys_;
-    sortedEnd_ = End();
-    indexedEnd_ = End();
-    runKeys_ = 0;
-  } else {
-    runStart_ = later.runStart_ + shift;
-    runKeys_ = later.runKeys_;
-  }
+  runStart_ = later.runStart_ + shift;
+  runKeys_ = later.runKeys_;
   later.Clear();
 }
 
@@ -287,8 +269,7 @@ void QsoRegister::Clear() {
   runKeys_ = 0;
   sortedEnd_ = 0;
   sortedKeys_ = 0;
-  fenceHeads_ = {};
-  fenceOffsets_ = {};
+  segments_ = {};
 }
 
 }  // namespace rdxc

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +23,12 @@ struct TQSO {
 // followed by a scan of the call's run answers in a sorted register, but
 // through one hash probe, so neither a QSO nor the recount re-sorts anything.
 //
-// The keys sit packed in large blocks in counting order. QSOs counted in call
-// order from an empty register (a recount's) stay a sorted run: a sparse
-// table of every 32nd key finds a call there in a binary search over a small
-// array and a short walk, so a million QSOs cost no index of their own. Every
-// later QSO goes into a table of 8-byte slots, where a probe touches two
-// cache lines at most. QSOs counted in call order are indexed late, in one
+// The keys sit packed in large blocks in counting order, and tables of
+// 8-byte slots index them: a million QSOs take a few tens of megabytes and a
+// probe touches two cache lines at most. QSOs counted in call order from an
+// empty register (a recount's) stay a sorted run, indexed late, in one pass,
+// in ranges of calls that may be indexed side by side; every later QSO goes
+// into a table of its own. QSOs counted in call order are indexed late, in one
 // pass: until then a duplicate of one of them can only be in the run of its
 // own call, at the end of the blocks.
 class QsoRegister {
@@ -44,9 +45,12 @@ class QsoRegister {
   // they were last empty, both indexed since or neither, and no call of
   // later comes before one of this.
   void AppendRegister(QsoRegister&& later);
+  // Calls piece(i) for every i below count, maybe on threads of the caller's.
+  using Runner = std::function<void(std::size_t count, const std::function<void(std::size_t)>& piece)>;
   // Indexes the QSOs counted in call order so far; afterwards every lookup is
-  // one probe. Lookups do it themselves when they need to.
-  void Index() const;
+  // one probe. Lookups do it themselves when they need to. The ranges that
+  // AppendRegister joined are indexed apart, through run when it is given.
+  void Index(const Runner& run = {}) const;
   void Clear();
   std::size_t size() const { return size_; }
 
@@ -66,14 +70,14 @@ class QsoRegister {
   uint64_t End() const;
   uint64_t Skip(uint64_t offset) const;
   bool Pending() const { return indexedEnd_ != End(); }
-  // Every key is in the sorted run: none waits, none is in slots_.
-  bool InSortedRunOnly() const { return !Pending() && indexed_ == 0; }
   std::string_view RunCall() const;
   bool InTable(std::string_view key, uint64_t hash) const;
   bool InSorted(const Key& key) const;
-  void Seal() const;
+  struct Segment;
+  void Seal(const Runner& run) const;
+  void IndexSegment(Segment& segment) const;
   void HashPending() const;
-  static uint64_t CallHead(std::string_view call);
+  static std::string_view CallOf(std::string_view key);
   bool Contains(const Key& key) const;
   void Add(const Key& key);
   uint64_t Store(const Key& key);
@@ -86,8 +90,6 @@ class QsoRegister {
   static constexpr int kOffsetBits = 40;
   // Beyond this many keys of one call the run is indexed instead of walked.
   static constexpr std::size_t kLongestRun = 16;
-  // One key in this many of the sorted run is in its sparse table.
-  static constexpr std::size_t kFenceEvery = 32;
 
   std::vector<std::string> blocks_;  // each reserved to kBlock, never regrown
   std::size_t size_ = 0;
@@ -100,11 +102,18 @@ class QsoRegister {
   mutable uint64_t runStart_ = 0;
   mutable std::size_t runKeys_ = 0;
   // The keys before sortedEnd_ (sortedKeys_ of them) are the sorted run, in
-  // no slot; fenceHeads_[i] is the call head of the key at fenceOffsets_[i].
+  // no slot of slots_ but in segments: ranges of it in call order, each
+  // with slots of its own (as in slots_, the offset counted from begin).
+  // Before the run is indexed, segments_ holds the ranges that were joined.
+  struct Segment {
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    std::vector<uint64_t> table;
+    std::string first;  // the call of its first key, so that a lookup reads no key to pick it
+  };
   mutable uint64_t sortedEnd_ = 0;
   mutable std::size_t sortedKeys_ = 0;
-  mutable std::vector<uint64_t> fenceHeads_;
-  mutable std::vector<uint64_t> fenceOffsets_;
+  mutable std::vector<Segment> segments_;
 };
 
 }  // namespace rdxc

@@ -39,8 +39,8 @@ class Scoring {
   // Returns true iff nothing is counted and no key is held.
   bool IsEmpty() const;
   // Indexes the QSOs that a recount counted in call order, so that the host's
-  // next call does not pay for it.
-  void IndexQsos() const { qsoList_.Index(); }
+  // next call does not pay for it; run as in QsoRegister::Index.
+  void IndexQsos(const QsoRegister::Runner& run = {}) const { qsoList_.Index(run); }
 
   const QsoRegister& QsoList() const { return qsoList_; }
   const class StatList& StatList() const { return statList_; }

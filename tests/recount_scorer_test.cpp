@@ -181,6 +181,8 @@ void ExpectSameCount(const std::vector<Row>& rows, const std::vector<Row>& later
       if (!rows.empty()) {
         EXPECT_EQ(ReadSlot(contest.record().CallSign), lastCall) << what;
       }
+      // Indexed as the recount's end does, or by the first lookup.
+      if (parts > 2) contest.FinishRecount("14");
       Scoring copy;
       CountPlainly(copy, rows, myDxcc, myContinent);
       for (const Row& row : later) {
