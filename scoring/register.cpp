@@ -77,17 +77,27 @@ std::string_view QsoRegister::CallOf(std::string_view key) { return key.substr(1
 
 void QsoRegister::IndexSegment(Segment& segment) const {
   if (Skip(segment.begin) < segment.end) segment.first = CallOf(Stored(Skip(segment.begin)));
-  std::size_t keys = 0;
-  for (uint64_t at = Skip(segment.begin); at < segment.end; ++keys) at = Skip(at + Stored(at).size());
-  segment.table.assign(SlotsFor(keys), 0);
+  segment.table.assign(SlotsFor(segment.keys), 0);
+  // A batch of keys at a time, their slots asked for first, so that the
+  // cache misses overlap.
+  constexpr std::size_t kBatch = 16;
+  uint64_t offsets[kBatch];
+  uint64_t hashes[kBatch];
   const std::size_t mask = segment.table.size() - 1;
   for (uint64_t at = Skip(segment.begin); at < segment.end;) {
-    const std::string_view key = Stored(at);
-    const uint64_t hash = Hash(key);
-    std::size_t slot = hash & mask;
-    while (segment.table[slot] != 0) slot = (slot + 1) & mask;
-    segment.table[slot] = (hash >> kOffsetBits << kOffsetBits) | (at - segment.begin + 1);
-    at = Skip(at + key.size());
+    std::size_t n = 0;
+    for (; n < kBatch && at < segment.end; ++n) {
+      const std::string_view key = Stored(at);
+      offsets[n] = at;
+      hashes[n] = Hash(key);
+      __builtin_prefetch(&segment.table[hashes[n] & mask], 1);
+      at = Skip(at + key.size());
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t slot = hashes[i] & mask;
+      while (segment.table[slot] != 0) slot = (slot + 1) & mask;
+      segment.table[slot] = (hashes[i] >> kOffsetBits << kOffsetBits) | (offsets[i] - segment.begin + 1);
+    }
   }
 }
 
@@ -95,8 +105,11 @@ void QsoRegister::Seal(const Runner& run) const {
   const uint64_t end = End();
   // The ranges that were counted apart are indexed apart, each on a thread
   // of its own where the caller gives threads.
-  if (segments_.empty() || segments_.back().end != end)
-    segments_.push_back(Segment{segments_.empty() ? 0 : segments_.back().end, end, {}, {}});
+  if (segments_.empty() || segments_.back().end != end) {
+    std::size_t before = 0;
+    for (const Segment& segment : segments_) before += segment.keys;
+    segments_.push_back(Segment{segments_.empty() ? 0 : segments_.back().end, end, size_ - before, {}, {}});
+  }
   const auto piece = [this](std::size_t i) { IndexSegment(segments_[i]); };
   if (run && segments_.size() > 1)
     run(segments_.size(), piece);
@@ -243,7 +256,11 @@ void QsoRegister::AppendRegister(QsoRegister&& later) {
   if ((blocks_.size() + later.blocks_.size() + 1) * kBlock >= (uint64_t{1} << kOffsetBits) - 1)
     throw std::length_error("QsoRegister: too many QSOs");
   // The two ranges are indexed apart when the whole is.
-  if (size_ != 0) segments_.push_back(Segment{segments_.empty() ? 0 : segments_.back().end, End(), {}, {}});
+  if (size_ != 0) {
+    std::size_t before = 0;
+    for (const Segment& segment : segments_) before += segment.keys;
+    segments_.push_back(Segment{segments_.empty() ? 0 : segments_.back().end, End(), size_ - before, {}, {}});
+  }
   for (std::string& block : later.blocks_) blocks_.push_back(std::move(block));
   size_ += later.size_;
   runStart_ = later.runStart_ + shift;

@@ -108,6 +108,7 @@ class QsoRegister {
   struct Segment {
     uint64_t begin = 0;
     uint64_t end = 0;
+    std::size_t keys = 0;
     std::vector<uint64_t> table;
     std::string first;  // the call of its first key, so that a lookup reads no key to pick it
   };
