@@ -5,7 +5,7 @@
 #
 #   bench/run.sh                 everything (about a minute on a recent machine)
 #   bench/run.sh --quick         smaller logs, for a first look
-#   bench/run.sh --only B1,B4    some of B1 B2 B3 B4 B5
+#   bench/run.sh --only B1,B4    some of B1 B2 B3 B4 B5 B6
 #
 # BUILD_DIR picks the build folder (default: build-bench beside bench/).
 set -euo pipefail

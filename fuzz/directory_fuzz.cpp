@@ -1,7 +1,7 @@
 // The oblast directory reader: any bytes as the file's content. The lines,
 // the prefix lookup and the oblast window's captions must equal what the
 // plain restatements in reference.h give, and reading the same bytes from a
-// file must give the same lines as splitting them.
+// file must give the same lines as splitting them (none beyond the limit).
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,16 +49,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> lines = rdxc::SplitDirectoryLines(bytes);
+  const std::vector<std::string_view> views = rdxc::SplitDirectoryLines(bytes);
+  const std::vector<std::string> lines(views.begin(), views.end());
   if (lines != rdxc::fuzz::DirectoryLines(bytes)) Fail("SplitDirectoryLines differs from the reference");
 
   {
     std::ofstream file(FilePath(), std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  if (rdxc::LoadDirectoryLines(FilePath()) != lines) Fail("LoadDirectoryLines differs from SplitDirectoryLines");
+  const std::string_view text = bytes.substr(0, bytes.find('\0'));
+  const bool fits = text.size() <= rdxc::kLargestDirectory;
+  if (rdxc::ReadDirectoryText(FilePath()) != (fits ? text : std::string_view()))
+    Fail("ReadDirectoryText is not the text before the first NUL");
+  const rdxc::OblastDirectory loaded = rdxc::LoadDirectory(FilePath());
+  if (fits ? loaded.lines() != views : !loaded.lines().empty())
+    Fail("LoadDirectory differs from SplitDirectoryLines");
 
-  if (rdxc::OblastCaptions(lines) != rdxc::fuzz::OblastCaptions(lines))
+  if (rdxc::OblastCaptions(views) != rdxc::fuzz::OblastCaptions(lines))
     Fail("OblastCaptions differs from the reference");
 
   // Ask for the names the file holds, in both letter cases and with a blank
@@ -73,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     prefixes.push_back(name + " ");
     if (!name.empty()) prefixes.push_back(name.substr(1));
   }
-  const rdxc::OblastDirectory directory(lines);
-  if (directory.lines() != lines) Fail("OblastDirectory changed its lines");
+  const rdxc::OblastDirectory directory{std::string(bytes)};
+  if (directory.lines() != views) Fail("OblastDirectory changed its lines");
   for (const std::string& prefix : prefixes) {
     const std::string_view found = directory.LookupOblast(prefix);
     if (found != rdxc::fuzz::LookupOblast(lines, prefix)) Fail("LookupOblast differs from the reference", prefix);

@@ -10,7 +10,7 @@
 namespace rdxc {
 
 OpenContest::OpenContest(const TContestData& record, ReleaseQueue& releases)
-    : contest_(record, OblastDirectory(LoadDirectoryLines(HostDirectoryPath()))),
+    : contest_(record, LoadDirectory(HostDirectoryPath())),
       query_(contest_.record().Connection),
       releases_(releases),
       window_(new StatisticsWindow(contest_, query_)) {
