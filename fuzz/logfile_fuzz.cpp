@@ -1,8 +1,9 @@
 // The host's log reader on any bytes, through a real file as the host reads
 // it. Nothing may crash, and whatever comes back must be well-formed: a
 // fatal error names the file, every error "FILE:LINE: what" with a line of
-// the file, and every QSO carries a line of the file, a known band and mode,
-// a real date and time and an upper-case call.
+// the file and no control byte, and every QSO carries a line of the file, a
+// known band and mode, a real date and time, an upper-case call and texts
+// that fit the plug-in's record.
 #include <unistd.h>
 
 #include <cmath>
@@ -53,8 +54,9 @@ void CheckError(const std::string& error, const std::string& path, int lines) {
   if (!Digits(line) || line.size() > 9 || line[0] == '0') Fail("error line is not a number", error);
   if (Number(line) < 1 || Number(line) > lines) Fail("error line outside the file", error);
   if (error.compare(colon, 2, ": ") != 0 || error.size() <= colon + 2) Fail("error without a text", error);
-  // One error, one line of output.
-  if (error.find_first_of("\r\n") != std::string::npos) Fail("error holds a line break", error);
+  // One error, one line of output, and nothing that drives a terminal.
+  for (char c : std::string_view(error).substr(head.size()))
+    if (static_cast<unsigned char>(c) < 32 || c == 127) Fail("error holds a control byte", error);
 }
 
 void CheckQso(const rdxc::host::LogQso& qso, int lines) {
@@ -77,6 +79,8 @@ void CheckQso(const rdxc::host::LogQso& qso, int lines) {
   if (t.size() != 4 || !Digits(t) || Number(t.substr(0, 2)) > 23 || Number(t.substr(2, 2)) > 59)
     Fail("bad time", t);
   if (!std::isfinite(qso.khz) || qso.khz <= 0) Fail("bad frequency", std::to_string(qso.khz));
+  for (const std::string* text : {&qso.call, &qso.sentExchange, &qso.receivedExchange})
+    if (text->size() > rdxc::host::kMaxTextBytes) Fail("text longer than a record field", *text);
 }
 
 }  // namespace
@@ -94,9 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream file(FilePath(), std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  // A final line without a line end is a line too.
+  // A final line without a line end is a line too; a line ends in LF, CR LF
+  // or a lone CR.
   int lines = 1;
-  for (char c : bytes) lines += c == '\n';
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    lines += bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'));
 
   std::string fatal;
   const std::optional<rdxc::host::LogFile> log = rdxc::host::ReadLogFile(FilePath(), &fatal);
@@ -109,6 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : log->myCall)
     if (c >= 'a' && c <= 'z') Fail("own call not in capitals", log->myCall);
   if (log->claimedScore && *log->claimedScore < 0) Fail("negative claimed score");
+  if (log->myCall.size() > rdxc::host::kMaxTextBytes) Fail("own call longer than a record field", log->myCall);
+  if (log->errors.size() > rdxc::host::kListedErrors) Fail("more errors listed than the limit");
+  if (log->unlistedErrors > 0 && log->errors.size() != rdxc::host::kListedErrors)
+    Fail("errors unlisted below the limit");
   for (const std::string& error : log->errors) CheckError(error, FilePath(), lines);
   for (const rdxc::host::LogQso& qso : log->qsos) CheckQso(qso, lines);
   return 0;

@@ -102,7 +102,7 @@ std::string QsoLine(const HostQso& qso, const Station& station, std::string* pro
 }
 
 // CW alone, phone alone, or both.
-std::string ModeCategory(const std::vector<HostQso>& qsos) {
+std::string ModeCategory(const QsoList& qsos) {
   std::set<std::string> modes;
   for (const HostQso& qso : qsos) modes.insert(NormaliseMode(qso.mode).value_or(qso.mode));
   if (modes.size() == 1 && *modes.begin() == "CW") return "CW";

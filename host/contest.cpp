@@ -122,7 +122,7 @@ std::string DirectoryPath() {
 }
 
 std::optional<std::vector<std::string>> ReadDirectoryCodes(const std::string& path, std::string* error) {
-  const std::optional<std::string> bytes = ReadWholeFile(path, error);
+  const std::optional<std::string> bytes = ReadWholeFile(path, kMaxDirectoryFileBytes, error);
   if (!bytes) return std::nullopt;
   // Lines end at CR, LF or NUL, and a NUL ends the file, as the plug-in reads it.
   const std::string_view text(bytes->data(), std::min(bytes->size(), bytes->find('\0')));

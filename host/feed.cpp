@@ -18,10 +18,10 @@ OneByOne::OneByOne(const PluginLibrary& plugin, const Station& station, QWidget*
   }
 }
 
-std::optional<QsoOutcome> OneByOne::Add(const HostQso& qso) {
+std::optional<QsoOutcome> OneByOne::Add(const HostQso& qso, QsoRef ref) {
   const TContestData record = MakeRecord(station_, &qso);
   QsoOutcome outcome;
-  outcome.qso = &qso;
+  outcome.qso = ref;
   outcome.points = plugin_.AddQSO(&record);
   const auto first = firstLines_.emplace(DuplicateKey(qso), qso.line).first;
   if (outcome.duplicate()) outcome.firstLine = first->second;
@@ -38,15 +38,15 @@ std::optional<QsoOutcome> OneByOne::Add(const HostQso& qso) {
 }
 
 std::optional<std::vector<QsoOutcome>> AddInRecountOrder(const PluginLibrary& plugin, const Station& station,
-                                                         QWidget* window, const std::vector<HostQso>& qsos) {
+                                                         QWidget* window, const QsoList& qsos) {
   std::vector<std::size_t> order(qsos.size());
   std::iota(order.begin(), order.end(), 0);
-  // std::string compares bytes as unsigned, as the database sorts the column.
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return qsos[a].call < qsos[b].call; });
+  // Bytes compared as unsigned, as the database sorts the column.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return qsos.Call(a) < qsos.Call(b); });
   OneByOne feed(plugin, station, window);
   std::vector<QsoOutcome> outcomes(qsos.size());
   for (std::size_t index : order) {
-    std::optional<QsoOutcome> outcome = feed.Add(qsos[index]);
+    std::optional<QsoOutcome> outcome = feed.Add(qsos.At(index), QsoRef(&qsos, index));
     if (!outcome) return std::nullopt;
     outcomes[index] = std::move(*outcome);
   }

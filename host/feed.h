@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "plugin_library.h"
+#include "qsolist.h"
 
 namespace rdxc::host {
 
 // One QSO as the plug-in counted it.
 struct QsoOutcome {
-  const HostQso* qso = nullptr;
+  QsoRef qso;  // in the log's QSO list
   int32_t points = 0;     // _AddQSO's answer: 10, 5, 3 or 2, or -1 for a duplicate
   int firstLine = 0;      // for a duplicate, the line of the QSO it repeats
   // The multipliers it counted first on its band: an oblast code, a DXCC (or
@@ -34,8 +35,9 @@ class OneByOne {
  public:
   OneByOne(const PluginLibrary& plugin, const Station& station, QWidget* window);
 
-  // _AddQSO for qso, and what it counted; nullopt when the window has no grid.
-  std::optional<QsoOutcome> Add(const HostQso& qso);
+  // _AddQSO for qso, which ref names in the log, and what it counted;
+  // nullopt when the window has no grid.
+  std::optional<QsoOutcome> Add(const HostQso& qso, QsoRef ref);
 
  private:
   const PluginLibrary& plugin_;
@@ -55,6 +57,6 @@ std::string DuplicateKey(const HostQso& qso);
 // ends with the recount's figures. Returns the outcomes in log order, or
 // nullopt when the window has no grid.
 std::optional<std::vector<QsoOutcome>> AddInRecountOrder(const PluginLibrary& plugin, const Station& station,
-                                                         QWidget* window, const std::vector<HostQso>& qsos);
+                                                         QWidget* window, const QsoList& qsos);
 
 }  // namespace rdxc::host

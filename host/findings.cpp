@@ -18,7 +18,7 @@ int KindRank(const std::string& kind) {
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // The year most of the log's QSOs were made in, the earliest of equals.
-std::optional<int> LogYear(const std::vector<HostQso>& qsos) {
+std::optional<int> LogYear(const QsoList& qsos) {
   std::map<int, int> counts;
   for (const HostQso& qso : qsos)
     if (const std::optional<int> year = YearOf(qso.date)) ++counts[*year];

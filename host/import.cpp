@@ -9,51 +9,79 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "logdb.h"
 #include "logfile.h"
 #include "logtext.h"
 #include "rdxc_names.h"
+#include "readfile.h"
 
 namespace rdxc::host {
 namespace {
 
-bool IsSqliteFile(const std::string& path) {
+bool IsSqliteFile(const std::string& head) {
   static constexpr char kMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
-  std::ifstream in(path, std::ios::binary);
-  char head[sizeof kMagic] = {};
-  if (!in.read(head, sizeof head)) return false;
-  return std::memcmp(head, kMagic, sizeof kMagic) == 0;
+  return head.size() == sizeof kMagic && std::memcmp(head.data(), kMagic, sizeof kMagic) == 0;
 }
 
-void ImportText(const LogFile& file, const CountryFile& countries, LoadedLog& log) {
-  log.format = file.format;
-  log.myCall = file.myCall;
-  log.claimedScore = file.claimedScore;
-  log.claimedText = file.claimedText;
-  log.claimedLine = file.claimedLine;
-  log.headers = file.headers;
-  log.errors = file.errors;
-  for (const LogQso& read : file.qsos) {
+void AddListed(std::vector<std::string>& texts, std::size_t& unlisted, std::string text) {
+  if (texts.size() < kListedErrors) {
+    texts.push_back(std::move(text));
+  } else {
+    ++unlisted;
+  }
+}
+
+void AddError(LoadedLog& log, std::string text) { AddListed(log.errors, log.unlistedErrors, std::move(text)); }
+void AddWarning(LoadedLog& log, std::string text) { AddListed(log.warnings, log.unlistedWarnings, std::move(text)); }
+
+std::string Quote(const std::string& text) { return "'" + Excerpt(text) + "'"; }
+
+// The first column of a row whose text is longer than the plug-in's record
+// carries, or null.
+const char* LongColumn(const HostQso& qso) {
+  const std::pair<const char*, const std::string*> columns[] = {
+      {"QSODate", &qso.date},          {"QSOTime", &qso.time},       {"CallSign", &qso.call},
+      {"DigiBand", &qso.band},         {"QSOMode", &qso.mode},       {"QSOReportSent", &qso.sent},
+      {"QSOReportRecived", &qso.received}, {"Continent", &qso.continent}, {"MainPrefix", &qso.mainPrefix},
+      {"DXCCPrefix", &qso.dxccPrefix}};
+  for (const auto& [name, text] : columns)
+    if (text->size() > kMaxTextBytes) return name;
+  return nullptr;
+}
+
+// Each QSO is resolved and packed as the reader hands it over: the log is
+// never held twice.
+bool ImportText(const CountryFile& countries, LoadedLog& log, std::string* fatal) {
+  const std::optional<LogFile> file = ReadLogFile(log.path, fatal, [&](LogQso&& read) {
     HostQso qso;
     qso.line = read.line;
-    qso.date = read.date;
-    qso.time = read.time;
+    qso.date = std::move(read.date);
+    qso.time = std::move(read.time);
     qso.khz = read.khz;
-    qso.call = read.call;
-    qso.band = read.band;
-    qso.mode = read.mode;
-    qso.sent = read.sentExchange;
-    qso.received = read.receivedExchange;
-    qso.ownCall = read.ownCall;
+    qso.call = std::move(read.call);
+    qso.band = std::move(read.band);
+    qso.mode = std::move(read.mode);
+    qso.sent = std::move(read.sentExchange);
+    qso.received = std::move(read.receivedExchange);
+    qso.ownCall = std::move(read.ownCall);
     qso.inNoEntity = !ResolveWorked(countries, qso);
     if (qso.inNoEntity)
-      log.warnings.push_back(log.path + ":" + std::to_string(read.line) + ": unknown call '" + read.call +
-                             "': no entity in cty.dat, scored with an empty DXCC prefix");
-    log.qsos.push_back(std::move(qso));
-  }
+      AddWarning(log, log.path + ":" + std::to_string(qso.line) + ": unknown call " + Quote(qso.call) +
+                          ": no entity in cty.dat, scored with an empty DXCC prefix");
+    log.qsos.push_back(qso);
+  });
+  if (!file) return false;
+  log.format = file->format;
+  log.myCall = file->myCall;
+  log.claimedScore = file->claimedScore;
+  log.claimedText = file->claimedText;
+  log.claimedLine = file->claimedLine;
+  log.headers = file->headers;
+  log.errors = file->errors;
+  log.unlistedErrors = file->unlistedErrors;
+  return true;
 }
 
 // A table of the host's schema: the one called "log", else the only table
@@ -109,14 +137,22 @@ bool ImportSqlite(const std::string& path, LoadedLog& log, std::string* fatal) {
             const QString name = header.value(0).toString().toUpper();
             const QString value = header.value(1).toString().trimmed();
             if (name == QLatin1String("CALLSIGN")) {
-              log.myCall = Upper(value.toStdString());
+              if (value.size() <= static_cast<qsizetype>(kMaxTextBytes)) log.myCall = Upper(value.toStdString());
             } else if (name == QLatin1String("CLAIMED-SCORE")) {
-              log.claimedText = value.toStdString();
-              log.claimedScore = ParseClaimedScore(log.claimedText);
+              log.claimedText = value.left(static_cast<qsizetype>(kMaxTextBytes)).toStdString();
+              log.claimedScore = ParseClaimedScore(value.toStdString());
             } else if (name != QLatin1String("SOURCE")) {
               // A header line that appears more than once (ADDRESS) is kept as one value, a line each.
-              for (const QString& line : value.split(QLatin1Char('\n')))
+              for (const QString& line : value.split(QLatin1Char('\n'))) {
+                if (name.size() + line.size() > static_cast<qsizetype>(kMaxTextBytes) ||
+                    log.headers.size() >= kMaxHeaderLines) {
+                  AddWarning(log, path + ": header line " + Quote(name.toStdString()) +
+                                      " left out: longer than a record field or more than " +
+                                      std::to_string(kMaxHeaderLines) + " lines");
+                  continue;
+                }
                 log.headers.emplace_back(name.toStdString(), line.toStdString());
+              }
             }
           }
         }
@@ -152,17 +188,21 @@ bool ImportSqlite(const std::string& path, LoadedLog& log, std::string* fatal) {
         qso.dxccPrefix = rows.value(11).toString().toStdString();
         const std::string where = path + ": row " + std::to_string(qso.line) + ": ";
         if (qso.call.empty()) {
-          log.errors.push_back(where + "QSO has no CallSign");
+          AddError(log, where + "QSO has no CallSign");
+          continue;
+        }
+        if (const char* column = LongColumn(qso)) {
+          AddError(log, where + column + " is longer than " + std::to_string(kMaxTextBytes) + " bytes");
           continue;
         }
         if (!IsBandText(qso.band)) {
-          log.errors.push_back(where + "unknown band '" + qso.band + "' (DigiBand must be one of 1.8 3.5 7 10 14 18 21 24 28)");
+          AddError(log, where + "unknown band " + Quote(qso.band) +
+                            " (DigiBand must be one of 1.8 3.5 7 10 14 18 21 24 28)");
           continue;
         }
         qso.inNoEntity = qso.dxccPrefix.empty() && qso.call.find("/MM") == std::string::npos;
-        if (qso.inNoEntity)
-          log.warnings.push_back(where + "'" + qso.call + "' has no DXCC prefix");
-        log.qsos.push_back(std::move(qso));
+        if (qso.inNoEntity) AddWarning(log, where + Quote(qso.call) + " has no DXCC prefix");
+        log.qsos.push_back(qso);
       }
       return true;
     }();
@@ -197,13 +237,14 @@ bool ResolveStation(const CountryFile& countries, const std::string& call, Stati
 std::optional<LoadedLog> LoadLog(const std::string& path, const CountryFile& countries, std::string* fatal) {
   LoadedLog log;
   log.path = path;
-  if (IsSqliteFile(path)) {
+  // Only a regular file: a FIFO or a device would block or never end.
+  const std::optional<std::string> head = ReadFileStart(path, 16, fatal);
+  if (!head) return std::nullopt;
+  if (IsSqliteFile(*head)) {
     if (!ImportSqlite(path, log, fatal)) return std::nullopt;
     return log;
   }
-  const std::optional<LogFile> file = ReadLogFile(path, fatal);
-  if (!file) return std::nullopt;
-  ImportText(*file, countries, log);
+  if (!ImportText(countries, log, fatal)) return std::nullopt;
   return log;
 }
 

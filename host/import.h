@@ -10,6 +10,7 @@
 
 #include "country.h"
 #include "plugin_library.h"
+#include "qsolist.h"
 
 namespace rdxc::host {
 
@@ -23,13 +24,17 @@ struct LoadedLog {
   // Header lines to carry into a Cabrillo file (CATEGORY-MODE, NAME, ...), tag
   // and value in the log's order: a Cabrillo log's own, an SQLite log's header table.
   std::vector<std::pair<std::string, std::string>> headers;
-  std::vector<HostQso> qsos;
+  QsoList qsos;
   std::vector<std::string> errors;    // "FILE:LINE: what": a line or QSO left out
   std::vector<std::string> warnings;  // "FILE:LINE: what": a QSO kept, with a doubt
+  // Beyond the first kListedErrors of each, only counted.
+  std::size_t unlistedErrors = 0;
+  std::size_t unlistedWarnings = 0;
 };
 
 // Reads path; returns nullopt and sets fatal for a file that cannot be read
-// or is no log at all.
+// (not a regular file, or larger than kMaxLogFileBytes for Cabrillo and
+// ADIF) or is no log at all.
 std::optional<LoadedLog> LoadLog(const std::string& path, const CountryFile& countries, std::string* fatal);
 
 // Fills the worked station's Continent, MainPrefix and DXCCPrefix of qso from

@@ -2,7 +2,17 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include "readfile.h"
 
 namespace rdxc::host {
 namespace {
@@ -12,6 +22,13 @@ constexpr const char* kCreateLog =
     " Frequency REAL, DigiBand TEXT, QSOMode TEXT, QSOReportSent TEXT, QSOReportRecived TEXT,"
     " Continent TEXT, MainPrefix TEXT, DXCCPrefix TEXT, SourceLine INTEGER)";
 constexpr const char* kCreateHeader = "CREATE TABLE IF NOT EXISTS header (Name TEXT PRIMARY KEY, Value TEXT)";
+
+// The columns of both tables as kCreateLog and kCreateHeader make them: what
+// tells a log of the host from before its files were marked.
+constexpr const char* kLogColumns[] = {"Id",        "QSODate",   "QSOTime",       "CallSign",         "Frequency",
+                                       "DigiBand",  "QSOMode",   "QSOReportSent", "QSOReportRecived", "Continent",
+                                       "MainPrefix", "DXCCPrefix", "SourceLine"};
+constexpr const char* kHeaderColumns[] = {"Name", "Value"};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -60,13 +77,29 @@ void LogDatabase::Close() {
   name_.clear();
 }
 
-bool LogDatabase::Reset(std::string* error) {
-  return Exec(db(), "DROP TABLE IF EXISTS log", error) && Exec(db(), "DROP TABLE IF EXISTS header", error) &&
-         EnsureTables(error);
+bool LogDatabase::ReplaceLog(const QsoList& qsos, const HeaderRows& headers, std::string* error) {
+  QSqlDatabase base = db();
+  if (!base.transaction()) {
+    if (error) *error = file_.toStdString() + ": cannot write the log: " + base.lastError().text().toStdString();
+    return false;
+  }
+  std::string problem;
+  bool ok = Exec(base, "DROP TABLE IF EXISTS log", &problem) && Exec(base, "DROP TABLE IF EXISTS header", &problem) &&
+            EnsureTables(&problem);
+  if (!ok) problem = file_.toStdString() + ": cannot write the log: " + problem;
+  for (auto it = qsos.begin(); ok && it != qsos.end(); ++it) ok = Insert(*it, &problem);
+  for (const auto& [name, value] : headers)
+    if (ok) ok = SetHeader(name, value, &problem);
+  if (ok && base.commit()) return true;
+  if (ok) problem = file_.toStdString() + ": cannot write the log: " + base.lastError().text().toStdString();
+  base.rollback();
+  if (error) *error = problem;
+  return false;
 }
 
 bool LogDatabase::EnsureTables(std::string* error) {
-  return Exec(db(), kCreateLog, error) && Exec(db(), kCreateHeader, error);
+  const std::string mark = "PRAGMA application_id = " + std::to_string(kLogApplicationId);
+  return Exec(db(), kCreateLog, error) && Exec(db(), kCreateHeader, error) && Exec(db(), mark.c_str(), error);
 }
 
 bool LogDatabase::Insert(const HostQso& qso, std::string* error) {
@@ -88,20 +121,6 @@ bool LogDatabase::Insert(const HostQso& qso, std::string* error) {
   query.addBindValue(qso.line);
   if (query.exec()) return true;
   if (error) *error = file_.toStdString() + ": cannot write a QSO: " + query.lastError().text().toStdString();
-  return false;
-}
-
-bool LogDatabase::InsertAll(const std::vector<HostQso>& qsos, std::string* error) {
-  QSqlDatabase base = db();
-  base.transaction();
-  for (const HostQso& qso : qsos) {
-    if (!Insert(qso, error)) {
-      base.rollback();
-      return false;
-    }
-  }
-  if (base.commit()) return true;
-  if (error) *error = file_.toStdString() + ": cannot write the log: " + base.lastError().text().toStdString();
   return false;
 }
 
@@ -148,6 +167,121 @@ std::string LogDatabase::Header(const std::string& name) {
   query.addBindValue(Q(name));
   if (!query.exec() || !query.next()) return {};
   return query.value(0).toString().toStdString();
+}
+
+namespace {
+
+// What an SQLite file holds, read on a connection of its own that cannot write.
+struct SqliteContents {
+  std::int64_t applicationId = 0;
+  std::int64_t userVersion = 0;
+  QStringList objects;        // "type name" of every schema object
+  QStringList logColumns;     // of a table "log", when there is one
+  QStringList headerColumns;  // of a table "header", likewise
+  std::string callSign;       // the header's CALLSIGN
+};
+
+std::optional<SqliteContents> ReadSqliteContents(const std::string& path, std::string* error) {
+  const QString connection = QStringLiteral("rdxc-db-check");
+  std::optional<SqliteContents> contents;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(QString::fromStdString(path));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (db.open()) {
+      SqliteContents read;
+      QSqlQuery query(db);
+      auto number = [&](const char* pragma, std::int64_t* value) {
+        if (!query.exec(QString::fromLatin1(pragma)) || !query.next()) return false;
+        *value = query.value(0).toLongLong();
+        return true;
+      };
+      auto columns = [&](const char* table, QStringList* names) {
+        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table)))) return false;
+        while (query.next()) *names << query.value(1).toString();
+        return true;
+      };
+      bool ok = number("PRAGMA application_id", &read.applicationId) &&
+                number("PRAGMA user_version", &read.userVersion) &&
+                query.exec(QStringLiteral("SELECT type, name FROM sqlite_master"));
+      while (ok && query.next())
+        read.objects << query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString();
+      ok = ok && columns("log", &read.logColumns) && columns("header", &read.headerColumns);
+      if (ok && !read.headerColumns.isEmpty() &&
+          query.exec(QStringLiteral("SELECT Value FROM header WHERE Name = 'CALLSIGN'")) && query.next())
+        read.callSign = query.value(0).toString().toStdString();
+      if (ok) {
+        contents = std::move(read);
+      } else if (error) {
+        *error = query.lastError().text().toStdString();
+      }
+      query = QSqlQuery();
+    } else if (error) {
+      *error = db.lastError().text().toStdString();
+    }
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(connection);
+  return contents;
+}
+
+template <std::size_t N>
+bool SameNames(const QStringList& names, const char* const (&expected)[N]) {
+  return names.size() == static_cast<qsizetype>(N) &&
+         std::equal(std::begin(expected), std::end(expected), names.begin(),
+                    [](const char* a, const QString& b) { return b == QLatin1String(a); });
+}
+
+// The schema kCreateLog and kCreateHeader make, and nothing else.
+bool IsHostSchema(const SqliteContents& contents) {
+  QStringList objects = contents.objects;
+  objects.sort();
+  const QStringList expected = {QStringLiteral("index sqlite_autoindex_header_1"), QStringLiteral("table header"),
+                                QStringLiteral("table log")};
+  return objects == expected && SameNames(contents.logColumns, kLogColumns) &&
+         SameNames(contents.headerColumns, kHeaderColumns);
+}
+
+}  // namespace
+
+std::optional<KeptLogFile> CheckLogFile(const std::string& path, std::string* error) {
+  const std::string refused = path + ": --db names ";
+  const std::string leftAlone = "; it is left as it is (give a new file, or a log that rdxc-host made)";
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return KeptLogFile{};
+    if (error) *error = path + ": cannot use --db: " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    if (error) *error = refused + "a folder, not a file";
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    if (error) *error = refused + "something that is not a regular file" + leftAlone;
+    return std::nullopt;
+  }
+  if (info.st_size == 0) return KeptLogFile{};
+  std::string problem;
+  const std::optional<std::string> head = ReadFileStart(path, 16, &problem);
+  if (!head) {
+    if (error) *error = problem;
+    return std::nullopt;
+  }
+  if (*head != std::string("SQLite format 3\0", 16)) {
+    if (error) *error = refused + "a file that is not an SQLite database" + leftAlone;
+    return std::nullopt;
+  }
+  const std::optional<SqliteContents> contents = ReadSqliteContents(path, &problem);
+  if (!contents) {
+    if (error) *error = refused + "an SQLite file that cannot be read (" + problem + ")" + leftAlone;
+    return std::nullopt;
+  }
+  if (contents->applicationId == kLogApplicationId || (contents->applicationId == 0 && IsHostSchema(*contents)))
+    return KeptLogFile{true, contents->callSign};
+  if (contents->applicationId == 0 && contents->userVersion == 0 && contents->objects.isEmpty()) return KeptLogFile{};
+  if (error) *error = refused + "an SQLite database that rdxc-host did not make" + leftAlone;
+  return std::nullopt;
 }
 
 }  // namespace rdxc::host

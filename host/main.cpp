@@ -1,15 +1,17 @@
 // rdxc-host: the reference host of the Russian DX Contest scoring plug-in,
 // a stand-in for a logging program that loads librdxc.so with dlopen.
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <QtGlobal>
 
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "commands.h"
 #include "options.h"
 #include "session.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -24,9 +26,7 @@ void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
   qtHandler(type, context, message);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   using namespace rdxc::host;
   std::string error;
   const std::optional<Options> options = ParseOptions(argc, argv, &error);
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   // score, check, replay and cabrillo are batch runs: the window placement that the plug-in
   // keeps for an operator goes to a folder removed at exit, not to the
   // user's settings.
-  QTemporaryDir batchSettings;
+  TemporaryFolder batchSettings;
   if (options->command != "gui") {
     if (!batchSettings.isValid()) {
       std::cerr << "rdxc-host: cannot make a temporary folder: " << batchSettings.errorString().toStdString() << "\n";
@@ -67,4 +67,19 @@ int main(int argc, char** argv) {
   if (options->command == "replay") return RunReplay(*options);
   if (options->command == "cabrillo") return RunCabrillo(*options);
   return RunGui(*options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  rdxc::host::RemoveTemporaryFoldersOnSignal();
+  // A log too large for the machine ends the run like any other failure.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "rdxc-host: out of memory\n";
+  } catch (const std::exception& failure) {
+    std::cerr << "rdxc-host: " << failure.what() << '\n';
+  }
+  return rdxc::host::kExitFailed;
 }

@@ -84,7 +84,8 @@ std::vector<OptionSpec> OptionSpecs() {
       {{"my-call"}, "CALL", "the own call (default: the log's CALLSIGN header)", kAll},
       {{"db"}, "FILE",
        "keep the SQLite log in FILE (default: a temporary file, removed at exit); a LOG given "
-       "replaces the log in FILE, gui without LOG continues it",
+       "replaces the log in FILE, gui without LOG continues it; FILE must be new, empty or a "
+       "log of rdxc-host, any other file is refused and left as it is",
        kAll},
       {{"h", "help"}, nullptr, "this help", kAll},
   };

@@ -25,6 +25,12 @@ std::optional<PluginLibrary> PluginLibrary::Load(const std::string& path, std::s
   // dlopen searches the library path for a bare name; a host names its file.
   std::string file = path;
   if (file.find('/') == std::string::npos) file = "./" + file;
+  // dlopen would wait for ever on a FIFO.
+  std::error_code ignored;
+  if (std::filesystem::exists(file, ignored) && !std::filesystem::is_regular_file(file, ignored)) {
+    if (error) *error = path + ": cannot load the plug-in: not a regular file";
+    return std::nullopt;
+  }
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* reason = dlerror();

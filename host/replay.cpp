@@ -48,7 +48,7 @@ class Progress {
 
 // Finds the keys whose first QSO is a maritime mobile in one order and not in
 // the other: log order (replay) and byte-wise call-sign order (recount).
-std::vector<MaritimeEffect> FindMaritimeEffects(const std::vector<HostQso>& qsos) {
+std::vector<MaritimeEffect> FindMaritimeEffects(const QsoList& qsos) {
   struct First {
     std::size_t byLog = SIZE_MAX;
     std::size_t byCall = SIZE_MAX;
@@ -59,11 +59,11 @@ std::vector<MaritimeEffect> FindMaritimeEffects(const std::vector<HostQso>& qsos
   std::set<std::string> seen;
   auto callOrderBefore = [&](std::size_t a, std::size_t b) {
     if (b == SIZE_MAX) return true;
-    const int c = qsos[a].call.compare(qsos[b].call);  // std::string compares bytes as unsigned
+    const int c = qsos.Call(a).compare(qsos.Call(b));  // bytes compared as unsigned
     return c < 0 || (c == 0 && a < b);
   };
   for (std::size_t i = 0; i < qsos.size(); ++i) {
-    const HostQso& qso = qsos[i];
+    const HostQso qso = qsos.At(i);
     if (!seen.insert(DuplicateKey(qso)).second) continue;  // a duplicate counts nothing
     if (KeyedByMainPrefix(qso.mainPrefix)) continue;
     First& first = keys[qso.band + "|" + Upper(qso.dxccPrefix) + "|"];
@@ -74,11 +74,12 @@ std::vector<MaritimeEffect> FindMaritimeEffects(const std::vector<HostQso>& qsos
   }
   std::vector<MaritimeEffect> effects;
   for (const auto& [key, first] : keys) {
-    const bool replayCounts = !IsMaritime(qsos[first.byLog].call);
-    const bool recountCounts = !IsMaritime(qsos[first.byCall].call);
+    const bool replayCounts = !IsMaritime(qsos.Call(first.byLog));
+    const bool recountCounts = !IsMaritime(qsos.Call(first.byCall));
     if (replayCounts == recountCounts) continue;
-    const HostQso& any = qsos[first.byLog];
-    effects.push_back({any.band, any.dxccPrefix, &qsos[first.maritime], &qsos[first.other], replayCounts, recountCounts});
+    const HostQso any = qsos.At(first.byLog);
+    effects.push_back({any.band, any.dxccPrefix, QsoRef(&qsos, first.maritime), QsoRef(&qsos, first.other), replayCounts,
+                       recountCounts});
   }
   return effects;
 }
@@ -132,7 +133,8 @@ std::optional<ReplayResult> ComputeReplay(Session& session) {
   OneByOne feed(plugin, station, window);
   Progress progress(log.qsos.size());
   for (std::size_t i = 0; i < log.qsos.size(); ++i) {
-    const HostQso& qso = log.qsos[i];
+    const HostQso qso = log.qsos.At(i);
+    const QsoRef ref(&log.qsos, i);
     // The call is in, the exchange not yet: what would the logger pre-fill?
     HostQso entered = qso;
     entered.received.clear();
@@ -143,7 +145,7 @@ std::optional<ReplayResult> ComputeReplay(Session& session) {
     if (IsRussian(qso.dxccPrefix)) {
       ++result.russianQsos;
       const std::string logged = OblastCode(qso.received);
-      if (Upper(prefilled) != logged) result.mismatches.push_back({&qso, logged, prefilled});
+      if (Upper(prefilled) != logged) result.mismatches.push_back({ref, logged, prefilled});
     }
 
     const TContestData record = MakeRecord(station, &qso);
@@ -154,13 +156,13 @@ std::optional<ReplayResult> ComputeReplay(Session& session) {
       ReportError(error);
       return std::nullopt;
     }
-    std::optional<QsoOutcome> outcome = feed.Add(qso);
+    std::optional<QsoOutcome> outcome = feed.Add(qso, ref);
     if (!outcome) {
       progress.Finish();
       ReportError(noGrid);
       return std::nullopt;
     }
-    if (trial != outcome->points) result.scoreMismatches.push_back({&qso, trial, outcome->points});
+    if (trial != outcome->points) result.scoreMismatches.push_back({ref, trial, outcome->points});
     if (outcome->points > 0) result.pointsSum += outcome->points;
     result.outcomes.push_back(std::move(*outcome));
     progress.Step(i + 1);

@@ -143,8 +143,10 @@ std::string FormatTable(const Figures& figures) {
 std::string FormatLogLine(const LoadedLog& log) {
   std::string text =
       Printable(log.path) + ": " + FormatName(log.format) + ", " + Plural(log.qsos.size(), "QSO", "QSOs");
-  if (!log.errors.empty()) text += ", " + Plural(log.errors.size(), "line left out", "lines left out");
-  if (!log.warnings.empty()) text += ", " + Plural(log.warnings.size(), "warning", "warnings");
+  const std::size_t errors = log.errors.size() + log.unlistedErrors;
+  const std::size_t warnings = log.warnings.size() + log.unlistedWarnings;
+  if (errors > 0) text += ", " + Plural(errors, "line left out", "lines left out");
+  if (warnings > 0) text += ", " + Plural(warnings, "warning", "warnings");
   return text;
 }
 
@@ -203,6 +205,8 @@ QJsonObject LogJson(const LoadedLog& log, const Station& station, const Figures*
   object[QStringLiteral("qsos")] = static_cast<qint64>(log.qsos.size());
   object[QStringLiteral("errors")] = Texts(log.errors);
   object[QStringLiteral("warnings")] = Texts(log.warnings);
+  object[QStringLiteral("unlisted_errors")] = static_cast<qint64>(log.unlistedErrors);
+  object[QStringLiteral("unlisted_warnings")] = static_cast<qint64>(log.unlistedWarnings);
   QJsonObject own;
   own[QStringLiteral("call")] = Q(station.call);
   own[QStringLiteral("dxcc")] = Q(station.dxcc);

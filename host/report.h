@@ -38,8 +38,9 @@ std::string FormatFindings(const std::string& path, const std::vector<Finding>& 
 //  "total": {...}, "score_line", "score"}; blank cells are 0.
 QJsonObject FiguresJson(const Figures& figures);
 
-// {"log", "format", "qsos", "errors", "warnings", "station": {"call", "dxcc", "continent"},
-//  "claimed_score", "difference"}.
+// {"log", "format", "qsos", "errors", "warnings", "unlisted_errors", "unlisted_warnings",
+//  "station": {"call", "dxcc", "continent"}, "claimed_score", "difference"}; errors and
+// warnings list the first kListedErrors of each, the unlisted ones are counted.
 QJsonObject LogJson(const LoadedLog& log, const Station& station, const Figures* figures);
 
 // {"bands_and_modes": [{"band", "label", "mode", "qsos", "points", "oblasts", "dxcc"}...],

@@ -44,13 +44,13 @@ std::optional<ScoreResult> ComputeScore(Session& session);
 
 // A Russian station's exchange that the directory would not have pre-filled.
 struct PrefillMismatch {
-  const HostQso* qso;
+  QsoRef qso;
   std::string logged;     // the oblast code in the logged exchange, or empty
   std::string prefilled;  // what _GrabNumber answered
 };
 
 struct ScoreMismatch {
-  const HostQso* qso;
+  QsoRef qso;
   int trial;    // _GetScore
   int counted;  // _AddQSO
 };
@@ -60,8 +60,8 @@ struct ScoreMismatch {
 struct MaritimeEffect {
   std::string band;
   std::string dxccPrefix;
-  const HostQso* maritime;
-  const HostQso* other;
+  QsoRef maritime;
+  QsoRef other;
   bool replayCounts;
   bool recountCounts;
 };

@@ -12,6 +12,26 @@
 #include "statwindow.h"
 
 namespace rdxc::host {
+namespace {
+
+// The header rows of a log besides the ones the host writes itself; the
+// table keeps one value a name, so a line that repeats (ADDRESS) is kept a
+// line each.
+HeaderRows LogHeaders(const LoadedLog& log) {
+  HeaderRows joined;
+  for (const auto& header : log.headers) {
+    const std::string& name = header.first;
+    if (name == "CALLSIGN" || name == "CLAIMED-SCORE" || name == "SOURCE") continue;
+    auto same = std::find_if(joined.begin(), joined.end(), [&](const auto& kept) { return kept.first == name; });
+    if (same == joined.end())
+      joined.push_back(header);
+    else
+      same->second += "\n" + header.second;
+  }
+  return joined;
+}
+
+}  // namespace
 
 void ReportError(const std::string& text) { std::cerr << "rdxc-host: " << Printable(text) << '\n'; }
 void ReportWarning(const std::string& text) { std::cerr << "rdxc-host: warning: " << Printable(text) << '\n'; }
@@ -37,33 +57,40 @@ bool Session::Prepare(Table table) {
       return false;
     }
     for (const std::string& e : log_->errors) ReportError(e);
+    if (log_->unlistedErrors > 0)
+      ReportError(options_.log + ": " + std::to_string(log_->unlistedErrors) + " more lines left out, not listed");
     for (const std::string& w : log_->warnings) ReportWarning(w);
+    if (log_->unlistedWarnings > 0)
+      ReportWarning(options_.log + ": " + std::to_string(log_->unlistedWarnings) + " more warnings, not listed");
   }
 
-  if (!PrepareDatabase(table)) return false;
+  // The file of --db is looked at here and written last, once everything
+  // else has proved good: a run that fails leaves it as it was.
+  std::optional<KeptLogFile> kept;
+  if (!options_.db.empty()) {
+    std::error_code ignored;
+    if (!options_.log.empty() && std::filesystem::equivalent(options_.db, options_.log, ignored)) {
+      ReportError(options_.db + ": --db names the log being read; give another file");
+      return false;
+    }
+    kept = CheckLogFile(options_.db, &error);
+    if (!kept) {
+      ReportError(error);
+      return false;
+    }
+  }
 
   std::string call = options_.myCall;
   if (call.empty() && log_) call = log_->myCall;
-  if (call.empty() && !log_) call = db_.Header("CALLSIGN");
+  if (call.empty() && !log_ && kept) call = kept->callSign;
   if (call.empty()) {
     ReportError((log_ ? options_.log + ": the log names no own call (CALLSIGN)" : std::string("no own call")) +
                 "; give --my-call");
     return false;
   }
   if (!ResolveStation(*countries_, call, station_))
-    ReportWarning("own call '" + station_.call + "' is in no entity of cty.dat; scored with an empty DXCC prefix");
-  if (!db_.SetHeader("CALLSIGN", station_.call, &error)) {
-    ReportError(error);
-    return false;
-  }
-  if (log_ && log_->claimedScore && !db_.SetHeader("CLAIMED-SCORE", std::to_string(*log_->claimedScore), &error)) {
-    ReportError(error);
-    return false;
-  }
-  if (log_ && !StoreHeaders(*log_, &error)) {
-    ReportError(error);
-    return false;
-  }
+    ReportWarning("own call '" + Excerpt(station_.call) +
+                  "' is in no entity of cty.dat; scored with an empty DXCC prefix");
 
   const std::string libraryPath = options_.library.empty() ? DefaultLibraryPath() : options_.library;
   plugin_ = PluginLibrary::Load(libraryPath, &error);
@@ -74,29 +101,20 @@ bool Session::Prepare(Table table) {
   TPluginInfo info{};
   plugin_->GetInfo(&info);
   pluginName_ = ReadSlot(info.PluginName);
-  return true;
+  return PrepareDatabase(table);
 }
 
 bool Session::PrepareDatabase(Table table) {
   std::string error;
   QString file;
   if (options_.db.empty()) {
-    scratch_ = std::make_unique<QTemporaryDir>();
+    scratch_ = std::make_unique<TemporaryFolder>();
     if (!scratch_->isValid()) {
       ReportError("cannot make a temporary folder for the log: " + scratch_->errorString().toStdString());
       return false;
     }
     file = scratch_->filePath(QStringLiteral("log.sqlite"));
   } else {
-    std::error_code ignored;
-    if (!options_.log.empty() && std::filesystem::equivalent(options_.db, options_.log, ignored)) {
-      ReportError(options_.db + ": --db names the log being read; give another file");
-      return false;
-    }
-    if (std::filesystem::is_directory(options_.db, ignored)) {
-      ReportError(options_.db + ": --db names a folder, not a file");
-      return false;
-    }
     file = QString::fromStdString(options_.db);
   }
   if (!db_.Open(file, station_.connection, &error)) {
@@ -104,36 +122,23 @@ bool Session::PrepareDatabase(Table table) {
     return false;
   }
   if (scratch_) db_.SkipSync();
-  const bool ok = table == Table::kKeep ? db_.EnsureTables(&error) : db_.Reset(&error);
-  if (!ok) {
-    ReportError(file.toStdString() + ": " + error);
-    return false;
+  if (table == Table::kKeep) {
+    if (!db_.EnsureTables(&error) || !db_.SetHeader("CALLSIGN", station_.call, &error)) {
+      ReportError(file.toStdString() + ": " + error);
+      return false;
+    }
+    return true;
   }
-  if (table == Table::kImport && log_ && !db_.InsertAll(log_->qsos, &error)) {
+  HeaderRows headers = {{"CALLSIGN", station_.call}};
+  if (log_ && log_->claimedScore) headers.emplace_back("CLAIMED-SCORE", std::to_string(*log_->claimedScore));
+  if (log_) headers.emplace_back("SOURCE", QFileInfo(QString::fromStdString(log_->path)).fileName().toStdString());
+  if (log_)
+    for (auto& row : LogHeaders(*log_)) headers.push_back(std::move(row));
+  const QsoList none;
+  if (!db_.ReplaceLog(table == Table::kImport && log_ ? log_->qsos : none, headers, &error)) {
     ReportError(error);
     return false;
   }
-  if (log_ && !db_.SetHeader("SOURCE", QFileInfo(QString::fromStdString(log_->path)).fileName().toStdString(), &error)) {
-    ReportError(error);
-    return false;
-  }
-  return true;
-}
-
-bool Session::StoreHeaders(const LoadedLog& log, std::string* error) {
-  // The table keeps one value a name: a line that repeats (ADDRESS) is kept a line each.
-  std::vector<std::pair<std::string, std::string>> joined;
-  for (const auto& header : log.headers) {
-    const std::string& name = header.first;
-    if (name == "CALLSIGN" || name == "CLAIMED-SCORE" || name == "SOURCE") continue;
-    auto same = std::find_if(joined.begin(), joined.end(), [&](const auto& kept) { return kept.first == name; });
-    if (same == joined.end())
-      joined.push_back(header);
-    else
-      same->second += "\n" + header.second;
-  }
-  for (const auto& [name, value] : joined)
-    if (!db_.SetHeader(name, value, error)) return false;
   return true;
 }
 

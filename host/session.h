@@ -3,7 +3,6 @@
 // connection and the loaded library; and the statistics window once open.
 #pragma once
 
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <memory>
@@ -15,6 +14,7 @@
 #include "logdb.h"
 #include "options.h"
 #include "plugin_library.h"
+#include "tempfolder.h"
 
 namespace rdxc::host {
 
@@ -37,7 +37,9 @@ class Session {
 
   // Loads, reads and opens everything; reports each problem on stderr.
   // table says what the log table starts with: LOG's QSOs, nothing, or what
-  // --db holds (gui without LOG). Returns false after a fatal problem.
+  // --db holds (gui without LOG). Returns false after a fatal problem; the
+  // file of --db is written only when all else is ready, and only when it
+  // is new, empty or a log of the host's own.
   bool Prepare(Table table);
 
   // _Run: shows the statistics window, which recounts the log table. Returns
@@ -60,7 +62,6 @@ class Session {
 
  private:
   bool PrepareDatabase(Table table);
-  bool StoreHeaders(const LoadedLog& log, std::string* error);
   QWidget* OpenOn(const std::string& table);
 
   static constexpr const char* kEmptyTable = "rdxc_one_by_one";
@@ -69,7 +70,7 @@ class Session {
   std::optional<CountryFile> countries_;
   std::optional<LoadedLog> log_;
   Station station_;
-  std::unique_ptr<QTemporaryDir> scratch_;
+  std::unique_ptr<TemporaryFolder> scratch_;
   LogDatabase db_;
   std::optional<PluginLibrary> plugin_;
   std::string pluginName_;

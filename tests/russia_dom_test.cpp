@@ -34,7 +34,7 @@ const std::set<std::string> kCodes = {
 // The districts of the allocation: for each digit, the first suffix letters
 // that name a federal subject.
 const std::map<char, std::string> kDistricts = {
-    {'1', "ABCDEFIKLMNOPQRSTWZ"}, {'2', "ABCDEFGHIKLMNOPQRSTUVWXYZ"}, {'3', "ABCDEFGHIKLMNOPQRSTUVWXYZ"},
+    {'1', "ABCDEFIKLMNOPQRSTVWZ"}, {'2', "ABCDEFGHIKLMNOPQRSTUVWXYZ"}, {'3', "ABCDEFGHIKLMNOPQRSTUVWXYZ"},
     {'4', "ABCDFGHIKLMNPRSUWYZ"}, {'5', "ABCDEFGHIKLMNOPQRSTUVWXYZ"}, {'6', "ABCDEFGHIJKLMNOPQRSTUWXYZ"},
     {'7', "ABCDEFGHIJKLMNOPQRSTUWXYZ"}, {'8', "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}, {'9', "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
     {'0', "ABCDFHIJKLOQSTUVWXYZ"},

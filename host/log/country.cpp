@@ -118,7 +118,7 @@ struct CountryFile::CallShape {
 };
 
 std::optional<CountryFile> CountryFile::Load(const std::string& path, std::string* error) {
-  const std::optional<std::string> text = ReadWholeFile(path, error);
+  const std::optional<std::string> text = ReadWholeFile(path, kMaxCountryFileBytes, error);
   if (!text) return std::nullopt;
   return Parse(*text, path, error);
 }
@@ -142,7 +142,7 @@ std::optional<CountryFile> CountryFile::Parse(std::string_view text, const std::
       return IsDigit(c) || (c >= 'A' && c <= 'Z') || c == '/';
     });
     if (!bodyOk) {
-      failure = Where(name, line) + "bad prefix entry '" + std::string(token) + "'";
+      failure = Where(name, line) + "bad prefix entry '" + Excerpt(token) + "'";
       return false;
     }
     std::string continent;
@@ -152,13 +152,13 @@ std::optional<CountryFile> CountryFile::Parse(std::string_view text, const std::
                          : open == '~' ? '~' : '\0';
       const std::size_t end = close ? token.find(close, at + 1) : std::string_view::npos;
       if (end == std::string_view::npos) {
-        failure = Where(name, line) + "bad override in '" + std::string(token) + "'";
+        failure = Where(name, line) + "bad override in '" + Excerpt(token) + "'";
         return false;
       }
       if (open == '{') {
         continent = Upper(token.substr(at + 1, end - at - 1));
         if (!IsContinent(continent)) {
-          failure = Where(name, line) + "unknown continent in '" + std::string(token) + "'";
+          failure = Where(name, line) + "unknown continent in '" + Excerpt(token) + "'";
           return false;
         }
       }
@@ -185,7 +185,7 @@ std::optional<CountryFile> CountryFile::Parse(std::string_view text, const std::
 
     const bool indented = IsSpace(line.front());
     if (inList && !indented) {
-      failure = Where(name, headerLine) + "entity '" + file.entities_.back().name +
+      failure = Where(name, headerLine) + "entity '" + Excerpt(file.entities_.back().name) +
                 "' has no closing ';'";
       break;
     }
@@ -237,7 +237,7 @@ std::optional<CountryFile> CountryFile::Parse(std::string_view text, const std::
     }
   }
   if (failure.empty() && inList)
-    failure = Where(name, headerLine) + "entity '" + file.entities_.back().name + "' has no closing ';'";
+    failure = Where(name, headerLine) + "entity '" + Excerpt(file.entities_.back().name) + "' has no closing ';'";
   if (failure.empty() && file.entities_.empty()) failure = name + ": no entities";
   if (!failure.empty()) {
     if (error) *error = failure;

@@ -1,9 +1,12 @@
 // Reading a contest log from a Cabrillo 3.0 or ADIF file into plain QSOs: the
 // worked call, the band as the plug-in names it, one text per mode, and both
 // exchanges as "RST EXCHANGE". A bad QSO is reported and left out, and reading
-// goes on; only a file that is not a log at all fails.
+// goes on; only a file that is not a log at all fails. Line ends are LF, CR
+// LF or a lone CR; a line or field holding a NUL byte is reported by its line.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +39,19 @@ struct LogFile {
   std::vector<std::pair<std::string, std::string>> headers;
   std::vector<LogQso> qsos;
   std::vector<std::string> errors;  // "FILE:LINE: what is wrong", one per skipped QSO or bad line
+  std::size_t unlistedErrors = 0;   // bad lines beyond the first kListedErrors, counted only
 };
+
+// The longest text a QSO or an own call may have: what a field of the
+// plug-in's record carries. Longer ones are errors, not cut.
+inline constexpr std::size_t kMaxTextBytes = 255;
+
+// How many header lines a Cabrillo log keeps; those beyond are errors.
+inline constexpr std::size_t kMaxHeaderLines = 1000;
+
+// How many errors a log lists; a file of junk lines would otherwise hold a
+// message for each of millions of lines.
+inline constexpr std::size_t kListedErrors = 1000;
 
 // Returns the mode text of a Cabrillo or ADIF mode: SSB, USB, LSB, AM, FM and
 // PH are "PH"; RTTY, RY and FSK "RY"; CW "CW"; DG and the usual digital modes
@@ -51,6 +66,13 @@ std::optional<long long> ParseClaimedScore(std::string_view text);
 // fits both, by extension (.adi, .adif for ADIF); on failure returns nullopt
 // and sets fatalError, when given, to "FILE: cannot open: REASON" or
 // "FILE: not a Cabrillo or ADIF log".
+// The file must be a regular file of at most kMaxLogFileBytes ("FILE:
+// cannot read: ..." otherwise).
 std::optional<LogFile> ReadLogFile(const std::string& path, std::string* fatalError);
+
+// Reads like ReadLogFile, but hands each QSO to take as soon as it is read
+// and keeps none: the returned log's qsos stays empty.
+std::optional<LogFile> ReadLogFile(const std::string& path, std::string* fatalError,
+                                   const std::function<void(LogQso&&)>& take);
 
 }  // namespace rdxc::host

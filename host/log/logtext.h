@@ -54,4 +54,12 @@ inline std::string Printable(std::string_view text) {
   return out;
 }
 
+// Returns text fit to quote inside a one-line message: Printable, and cut
+// to its first max bytes (then ending in "...") so that a field of any
+// length makes a message of a few dozen characters.
+inline std::string Excerpt(std::string_view text, std::size_t max = 40) {
+  if (text.size() <= max) return Printable(text);
+  return Printable(text.substr(0, max)) + "...";
+}
+
 }  // namespace rdxc::host

@@ -33,9 +33,9 @@ class HostProcessTest : public ::testing::Test {
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
 
-  // Runs program with arguments; stdout is read as JSON when json is true.
-  HostRun Run(const QString& program, const QStringList& arguments, bool json = false) const {
-    QProcess process;
+  // Starts program with arguments in cwd/, without a display, its settings,
+  // runtime and temporary files in the test's folder.
+  void Start(QProcess& process, const QString& program, const QStringList& arguments) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -46,6 +46,12 @@ class HostProcessTest : public ::testing::Test {
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(Path(QStringLiteral("cwd")));
     process.start(program, arguments);
+  }
+
+  // Runs program with arguments; stdout is read as JSON when json is true.
+  HostRun Run(const QString& program, const QStringList& arguments, bool json = false) const {
+    QProcess process;
+    Start(process, program, arguments);
     HostRun run;
     if (!process.waitForStarted(-1) || !process.waitForFinished(-1)) {
       run.err = process.errorString();
