@@ -95,7 +95,9 @@ std::string ReadDirectoryText(const std::string& path) {
   text.reserve(std::min(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), kLargestDirectory));
   char chunk[64 * 1024];
   for (;;) {
-    const ssize_t n = ::read(file.fd(), chunk, sizeof chunk);
+    // One byte past the limit is enough to know the text is too long.
+    const std::size_t wanted = std::min(sizeof chunk, kLargestDirectory + 1 - text.size());
+    const ssize_t n = ::read(file.fd(), chunk, wanted);
     if (n < 0 && errno == EINTR) continue;
     // A read error part-way leaves a partial text; better no directory than
     // a directory that silently lacks its end.
