@@ -45,18 +45,8 @@ QByteArray SettingsFile() {
 // _Release and a _GetInfo that work.
 void ExpectNoWindow(const Plugin& plugin) {
   const TContestData live = MakeRecord({}, kLive);
-  EXPECT_EQ(plugin.AddQSO(&live), 0);
-  EXPECT_EQ(plugin.GetScore(&live), 0);
-  QsoRow known;
-  known.mainPrefix = "UA3A";
-  const TContestData lookup = MakeRecord({}, known);
-  uint8_t slot[256];
-  std::memset(slot, '#', sizeof slot);
-  plugin.GrabNumber(&lookup, slot);
-  EXPECT_EQ(slot[0], 0);
-  EXPECT_EQ(slot[1], '#');
-  plugin.Release();
-  plugin.Release();
+  EXPECT_EQ(NotAsWithNoWindow(plugin, live), std::vector<std::string>{});
+  EXPECT_EQ(NotAsWithNoWindow(plugin, live), std::vector<std::string>{}) << "a second time";
   TPluginInfo info;
   std::memset(&info, 0, sizeof info);
   plugin.GetInfo(&info);

@@ -25,61 +25,24 @@ const std::vector<QsoRow> kLog = {{"UA3ABC", "14", "CW", "EU", "599 MA", "UA3A",
                                   {"W1AW", "21", "CW", "NA", "599 005", "W1", "K"}};
 const QsoRow kLive = {"JA1XX", "21", "CW", "AS", "599 8", "JA1", "JA"};  // 5 points
 
-// What one call from another thread answered, as text, when it was not the
-// answer without a window; empty when it was.
-using Call = std::function<std::string(const Plugin&)>;
-
 const TContestData& LiveRecord() {
   static const TContestData record = MakeRecord({}, kLive);
   return record;
 }
 
-// Every entry point but _GetInfo, each with its answer without a window.
-const std::vector<std::pair<const char*, Call>> kCalls = {
-    {"_Run",
-     [](const Plugin& plugin) {
-       const TContestData record = MakeRecord({});
-       const intptr_t handle = plugin.Run(0, &record);
-       return handle == 0 ? std::string() : "a window " + std::to_string(handle);
-     }},
-    {"_AddQSO",
-     [](const Plugin& plugin) {
-       const int32_t points = plugin.AddQSO(&LiveRecord());
-       return points == 0 ? std::string() : std::to_string(points) + " points";
-     }},
-    {"_GetScore",
-     [](const Plugin& plugin) {
-       const int32_t points = plugin.GetScore(&LiveRecord());
-       return points == 0 ? std::string() : std::to_string(points) + " points";
-     }},
-    {"_GrabNumber",
-     [](const Plugin& plugin) {
-       QsoRow known;
-       known.mainPrefix = "UA3A";
-       const TContestData record = MakeRecord({}, known);
-       uint8_t slot[256];
-       std::memset(slot, '#', sizeof slot);
-       plugin.GrabNumber(&record, slot);
-       return slot[0] == 0 && slot[1] == '#' ? std::string() : "\"" + Get(slot) + "\"";
-     }},
-    {"_Release", [](const Plugin& plugin) {
-       plugin.Release();
-       return std::string();
-     }},
-};
-
-// Calls every entry point from a thread of its own, rounds times, while
-// paint runs on this thread until it is done; returns the answers that were
-// not those without a window.
+// Calls every entry point but _GetInfo from a thread of its own, rounds
+// times, while paint runs on this thread until it is done; returns the
+// answers that were not those without a window (at most ten).
 std::vector<std::string> CallFromAnotherThread(const Plugin& plugin, int rounds, const std::function<void()>& paint) {
   std::vector<std::string> wrong;
   std::atomic<bool> done = false;
   std::thread worker([&] {
-    for (int round = 0; round < rounds; ++round)
-      for (const auto& [name, call] : kCalls) {
-        const std::string answer = call(plugin);
-        if (!answer.empty() && wrong.size() < 10) wrong.push_back(std::string(name) + ": " + answer);
-      }
+    const TContestData record = MakeRecord({});
+    for (int round = 0; round < rounds && wrong.size() < 10; ++round) {
+      if (const intptr_t handle = plugin.Run(0, &record); handle != 0)
+        wrong.push_back("_Run: a window " + std::to_string(handle));
+      for (std::string& answer : NotAsWithNoWindow(plugin, LiveRecord())) wrong.push_back(std::move(answer));
+    }
     done = true;
   });
   while (!done) paint();
