@@ -15,6 +15,11 @@
 //   B5  the placement saved by _Release into the host's INI file of 1,000,000
 //       keys, against a small file, against 100,000 keys, and against a plain
 //       copy of the same bytes (read, written, synced, renamed)
+//   B6  peak resident memory of a process whose _Run reads an oblast directory
+//       file made to hurt (line breaks only, distinct names, far beyond the
+//       limit, sparse), against 64 MiB plus three times the directory limit;
+//       and the RU Oblast click on the worst of them against the sample's
+//       (measured in child processes, each from a folder of its own)
 //
 // Usage: rdxc_bench [--quick] [--only B1,B2,...] [--work DIR]
 #include <QAbstractButton>
@@ -38,11 +43,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "directory.h"
 #include "support/plugin_host.h"
 #include "synthetic_log.h"
 
@@ -632,6 +639,101 @@ void B5(const Options& options) {
   Report("B5 settings read by _Run", size, Time(run[big]), "10 keys: " + Time(run[10]), run[big] / run[10], NAN);
 }
 
+// The child of B6: _Run over an empty log with the directory beside this
+// copy of the program, then a click on RU Oblast; the peaks after each.
+int ChildDirectory(const std::string& file) {
+  UseLog(file);
+  QWidget* window = OpenContest();
+  Settle();
+  const long long run = PeakResident();
+  auto* oblast = Child<QAbstractButton>(window, "RzBitBtn2");
+  const auto start = Clock::now();
+  oblast->click();
+  QApplication::processEvents();
+  const double click = Since(start);
+  if (window->findChild<QWidget*>(QStringLiteral("fmDomList")) == nullptr) throw std::runtime_error("no fmDomList");
+  std::printf("run %lld click %.6f peak %lld\n", run, click, PeakResident());
+  plugin.Release();
+  Settle();
+  return 0;
+}
+
+// A directory file of B6, written into path.
+struct DirectoryFile {
+  const char* name;
+  std::function<void(const std::string& path)> write;
+};
+
+// Lines from line(i) up to size bytes.
+void WriteLines(const std::string& path, std::size_t size, const std::function<std::string(std::size_t)>& line) {
+  std::string bytes;
+  bytes.reserve(size + 64);
+  for (std::size_t i = 0; bytes.size() < size; ++i) bytes += line(i);
+  bytes.resize(size);
+  WriteWhole(path, bytes);
+}
+
+void B6(const Options& options) {
+  constexpr std::size_t limit = rdxc::kLargestDirectory;
+  const std::string sample = QCoreApplication::applicationDirPath().toStdString() + "/Plugins/Russia.DOM";
+  const auto hex = [](std::size_t i) { return Format("%zx=\n", i); };
+  const DirectoryFile files[] = {
+      {"the sample", [&](const std::string& path) { std::filesystem::copy_file(sample, path); }},
+      {"line breaks up to the limit", [](const std::string& path) { WriteWhole(path, std::string(limit, '\n')); }},
+      {"distinct names up to the limit", [&](const std::string& path) { WriteLines(path, limit, hex); }},
+      {"\"=\" lines up to the limit", [](const std::string& path) { WriteLines(path, limit, [](std::size_t) { return "=\n"; }); }},
+      {"50 MB of line breaks", [](const std::string& path) { WriteWhole(path, std::string(50'000'000, '\n')); }},
+      {"100 MB of directory lines",
+       [](const std::string& path) {
+         WriteLines(path, 100'000'000, [](std::size_t i) { return Format("UA%zuA%zu=MA\r\n", i % 10, i); });
+       }},
+      {"20 GB sparse, NUL first",
+       [](const std::string& path) {
+         WriteWhole(path, "");
+         std::filesystem::resize_file(path, 20'000'000'000ULL);
+       }},
+  };
+  const Log empty = MakeLog("empty", 0, 1);
+  const double budget = 64.0 * 1024 * 1024 + 3.0 * static_cast<double>(limit);
+  const std::string against = Format("64 MiB + 3 x %zu KiB", limit / 1024);
+  std::map<std::string, double> clicks;
+  for (const DirectoryFile& file : files) {
+    if (options.quick && std::string(file.name).find("GB") != std::string::npos) continue;
+    // The plug-in reads the directory beside the program: a copy of this one
+    // in a folder of its own.
+    const std::filesystem::path folder = std::filesystem::path(workDir) / ("b6-" + std::to_string(clicks.size()));
+    std::filesystem::create_directories(folder / "Plugins");
+    const std::filesystem::path program = folder / "rdxc_bench";
+    std::filesystem::copy_file(QCoreApplication::applicationFilePath().toStdString(), program,
+                               std::filesystem::copy_options::overwrite_existing);
+    file.write((folder / "Plugins" / "Russia.DOM").string());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QString::fromStdString(program.string()),
+                {QStringLiteral("--child-directory"), QString::fromStdString(empty.file)});
+    if (!child.waitForFinished(600'000) || child.exitCode() != 0) throw std::runtime_error("B6: the child failed");
+    long long run = -1, peak = -1;
+    double click = NAN;
+    const std::string out = child.readAllStandardOutput().toStdString();
+    if (std::sscanf(out.c_str(), "run %lld click %lf peak %lld", &run, &click, &peak) != 3 || run <= 0)
+      throw std::runtime_error("B6: the child said " + out);
+    clicks[file.name] = click;
+    std::filesystem::remove_all(folder);
+    Report(std::string("B6 _Run peak memory, ") + file.name, Format("%zu KiB limit", limit / 1024),
+           Format("%.1f MiB (after RU Oblast %.1f MiB)", run / 1048576.0, peak / 1048576.0), against, run / budget,
+           1.0);
+  }
+  double worst = 0;
+  std::string which;
+  for (const auto& [name, click] : clicks)
+    if (click > worst) {
+      worst = click;
+      which = name;
+    }
+  Report("B6 RU Oblast click, slowest directory", which, Time(worst), "the sample: " + Time(clicks["the sample"]),
+         worst / clicks["the sample"], NAN);
+}
+
 // Qt's notes about what the offscreen platform cannot do would bury the
 // figures; everything else gets through.
 QtMessageHandler standardHandler = nullptr;
@@ -648,9 +750,10 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   standardHandler = qInstallMessageHandler(QuietHandler);
   const bool child = argc == 3 && std::strcmp(argv[1], "--child-recount") == 0;
+  const bool directoryChild = argc == 3 && std::strcmp(argv[1], "--child-directory") == 0;
   std::optional<QTemporaryDir> temporary;
   Options options;
-  for (int i = 1; i < argc && !child; ++i) {
+  for (int i = 1; i < argc && !child && !directoryChild; ++i) {
     const std::string arg = argv[i];
     if (arg == "--quick") {
       options.quick = true;
@@ -660,11 +763,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--work" && i + 1 < argc) {
       workDir = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--only B1,B2,B3,B4,B5] [--work DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--quick] [--only B1,B2,B3,B4,B5,B6] [--work DIR]\n", argv[0]);
       return 2;
     }
   }
-  if (!child) {
+  if (!child && !directoryChild) {
     if (workDir.empty()) {
       temporary.emplace();
       workDir = temporary->path().toStdString();
@@ -675,13 +778,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   try {
     plugin = Plugin::Load(RDXC_LIBRARY);
+    // Its directory is made to hurt: only the plug-in reads it.
+    if (directoryChild) return ChildDirectory(argv[2]);
     directoryLines = rdxc::bench::ReadLines(QCoreApplication::applicationDirPath().toStdString() + "/Plugins/Russia.DOM");
     if (child) return ChildRecount(argv[2]);
     if (directoryLines.empty()) throw std::runtime_error("no Plugins/Russia.DOM beside the program");
     std::printf("Qt %s, SQLite %s\n", qVersion(), sqlite3_libversion());
     std::fflush(stdout);
     const auto start = Clock::now();
-    for (const auto& [name, bench] : {std::pair{"B1", &B1}, {"B2", &B2}, {"B3", &B3}, {"B4", &B4}, {"B5", &B5}}) {
+    for (const auto& [name, bench] : {std::pair{"B1", &B1}, {"B2", &B2}, {"B3", &B3}, {"B4", &B4}, {"B5", &B5}, {"B6", &B6}}) {
       if (!options.Runs(name)) continue;
       Progress(std::string(name) + " ...");
       bench(options);
