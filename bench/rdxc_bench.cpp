@@ -8,6 +8,9 @@
 //       against stepping through the seven columns ORDER BY CallSign with the
 //       sqlite3 interface
 //   B2  one _AddQSO and one _GetScore with N QSOs counted, against N = 1,000
+//   B2t one _AddQSO against one _GetScore, both with 100,000 QSOs counted
+//   B2p the event-loop pass after an _AddQSO, oblast window closed and open,
+//       against a full repaint of the same windows
 //   B3  a recount with the oblast window open against it closed; a repaint of
 //       the oblast list with 5,000 oblast keys against one with 50
 //   B4  peak resident memory of a process that recounts N rows, less that of
@@ -241,7 +244,10 @@ double OrderedSqliteRead(const std::string& file, std::size_t expectRows) {
 struct Options {
   bool quick = false;
   std::set<std::string> only;
-  bool Runs(const std::string& name) const { return only.empty() || only.count(name); }
+  // B2 runs B2t and B2p too, which can also be named alone.
+  bool Runs(const std::string& name) const {
+    return only.empty() || only.count(name) || (name == "B2" && (only.count("B2t") || only.count("B2p")));
+  }
 };
 
 void B1(const Options& options) {
@@ -319,33 +325,40 @@ std::vector<double> TimeCalls(Entry entry, const std::vector<TContestData>& reco
   return times;
 }
 
-void B2(const Options& options) {
+// The QSOs of B2 and B2p at counted QSOs: the log and the QSOs after it come
+// from one generator, so about one in ten of those repeats a contact of the log.
+struct Probe {
+  std::string file;
+  std::vector<TContestData> trial, logged;
+};
+
+Probe MakeProbe(std::size_t counted, std::size_t calls) {
+  const uint64_t seed = 7 + counted;
+  const std::size_t stations = counted / 3 + calls;
+  const Log log = MakeLog("counted" + std::to_string(counted), counted, seed, true, stations);
+  rdxc::bench::LogGenerator generator(directoryLines, stations, seed);
+  for (std::size_t i = 0; i < log.rows; ++i) generator.Next();
+  Probe probe;
+  probe.file = log.file;
+  for (std::size_t i = 0; i < calls; ++i) probe.trial.push_back(MakeRecord(station, generator.Next()));
+  for (std::size_t i = 0; i < calls; ++i) probe.logged.push_back(MakeRecord(station, generator.Next()));
+  return probe;
+}
+
+// B2 and B2t.
+void B2Calls(const Options& options) {
   std::vector<std::size_t> sizes = {1'000, 10'000, 100'000, 1'000'000};
   if (options.quick) sizes = {1'000, 10'000, 100'000};
   const std::size_t calls = options.quick ? 1000 : 2000;
   const int rounds = options.quick ? 1 : 3;
-  struct Probe {
-    std::string file;
-    std::vector<TContestData> trial, logged;
-  };
   std::map<std::size_t, Probe> probes;
-  for (std::size_t counted : sizes) {
-    // The log and the QSOs after it come from one generator, so about one in
-    // ten of those repeats a contact of the log.
-    const uint64_t seed = 7 + counted;
-    const std::size_t stations = counted / 3 + calls;
-    const Log log = MakeLog("counted" + std::to_string(counted), counted, seed, true, stations);
-    rdxc::bench::LogGenerator generator(directoryLines, stations, seed);
-    for (std::size_t i = 0; i < log.rows; ++i) generator.Next();
-    Probe& probe = probes[counted];
-    probe.file = log.file;
-    for (std::size_t i = 0; i < calls; ++i) probe.trial.push_back(MakeRecord(station, generator.Next()));
-    for (std::size_t i = 0; i < calls; ++i) probe.logged.push_back(MakeRecord(station, generator.Next()));
-  }
+  for (std::size_t counted : sizes) probes[counted] = MakeProbe(counted, calls);
   // Rounds over all sizes, each from a fresh recount; per size the round with
   // the lowest median stands, so that a burst of load elsewhere on the
   // machine during one round does not decide the figure.
   std::map<std::size_t, std::pair<double, double>> add, score;  // median, p99
+  // B2t: per round, _AddQSO against _GetScore of the same window.
+  std::vector<double> addOverScore;
   const auto keep = [](std::pair<double, double>& best, const std::vector<double>& times) {
     const double median = Median(times);
     if (best.first == 0 || median < best.first) best = {median, Percentile(times, 0.99)};
@@ -361,6 +374,7 @@ void B2(const Options& options) {
       const std::vector<double> a = TimeCalls(plugin.AddQSO, probe.logged);
       keep(score[counted], s);
       keep(add[counted], a);
+      if (counted == 100'000) addOverScore.push_back(Median(a) / Median(s));
       Progress(Format("B2 round %d, %zu counted: _AddQSO median %s p99 %s, _GetScore median %s p99 %s", round + 1,
                       counted, Time(Median(a)).c_str(), Time(Percentile(a, 0.99)).c_str(), Time(Median(s)).c_str(),
                       Time(Percentile(s, 0.99)).c_str()));
@@ -377,6 +391,79 @@ void B2(const Options& options) {
              counted == sizes.back() ? 2.0 : NAN);
     }
   }
+  // What the call costs beyond its scoring: the statistics window's update.
+  Report("B2t _AddQSO against _GetScore", "100,000 counted", Time(add.at(100'000).first),
+         "_GetScore: " + Time(score.at(100'000).first), Median(addOverScore), 12.0);
+}
+
+// Asks for every widget of window to be painted anew at the next pass. (An
+// update of the window alone paints nothing: its children cover it.)
+void RepaintAll(QWidget* window) {
+  window->update();
+  for (QWidget* child : window->findChildren<QWidget*>()) child->update();
+}
+
+// B2p: the host's event-loop pass right after an _AddQSO (the repaint that
+// the call left queued), with the oblast window closed and open, against a
+// full repaint of the same windows in the same round. Rounds alternate the
+// two states so that both see the same load.
+void B2p(const Options& options) {
+  const std::size_t calls = options.quick ? 1000 : 2000;
+  const int rounds = options.quick ? 4 : 10;
+  const std::size_t perBlock = calls / static_cast<std::size_t>(rounds);  // two blocks a round
+  // Every QSO of the run new to the log but for the repeats that the
+  // generator makes: the probe's trial QSOs and then its logged ones.
+  Probe probe = MakeProbe(100'000, calls);
+  std::vector<TContestData> qsos = std::move(probe.trial);
+  qsos.insert(qsos.end(), probe.logged.begin(), probe.logged.end());
+  UseLog(probe.file);
+  QWidget* window = OpenContest();
+  Settle();
+  auto* oblastButton = Child<QAbstractButton>(window, "RzBitBtn2");
+  std::vector<double> passClosed, passOpen, fullClosed, fullOpen;
+  std::size_t next = 0;
+  // Each QSO of a block, then the pass; and the full repaints after it.
+  const auto block = [&](std::vector<double>& passes, std::vector<double>& full, QWidget* oblast) {
+    for (std::size_t i = 0; i < perBlock; ++i) {
+      if (plugin.AddQSO(&qsos.at(next++)) == 0)
+        throw std::runtime_error("B2p: no window");
+      const auto start = Clock::now();
+      QApplication::processEvents();
+      passes.push_back(Since(start));
+    }
+    for (int i = 0; i < 30; ++i) {
+      const auto start = Clock::now();
+      RepaintAll(window);
+      if (oblast) RepaintAll(oblast);
+      QApplication::processEvents();
+      full.push_back(Since(start));
+    }
+  };
+  for (int round = 0; round < rounds; ++round) {
+    block(passClosed, fullClosed, nullptr);
+    oblastButton->click();
+    Settle();
+    QWidget* oblast = window->findChild<QWidget*>(QStringLiteral("fmDomList"));
+    if (oblast == nullptr || !oblast->isVisible()) throw std::runtime_error("B2p: no fmDomList");
+    block(passOpen, fullOpen, oblast);
+    oblast->close();
+    Settle();
+  }
+  const std::string size = "100,000 counted";
+  // The targets are a third of the ratios measured while every QSO set every
+  // figure anew and repainted the whole oblast list: 0.171 closed (a pass of
+  // 75 us against 435 us) and 0.644 open (1.69 ms against 2.62 ms), three
+  // runs on a 15-core EPYC.
+  Report("B2p event-loop pass after _AddQSO, oblast window closed", size, Time(Median(passClosed)),
+         "full repaint: " + Time(Median(fullClosed)), Median(passClosed) / Median(fullClosed), 0.171 / 3);
+  Report("B2p event-loop pass after _AddQSO, oblast window open", size, Time(Median(passOpen)),
+         "full repaint: " + Time(Median(fullOpen)), Median(passOpen) / Median(fullOpen), 0.644 / 3);
+}
+
+void B2(const Options& options) {
+  const bool all = options.only.empty() || options.only.count("B2");
+  if (all || options.only.count("B2t")) B2Calls(options);
+  if (all || options.only.count("B2p")) B2p(options);
 }
 
 void B3(const Options& options) {
@@ -660,7 +747,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--work" && i + 1 < argc) {
       workDir = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--only B1,B2,B3,B4,B5] [--work DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--quick] [--only B1,B2,B2t,B2p,B3,B4,B5] [--work DIR]\n", argv[0]);
       return 2;
     }
   }
