@@ -483,9 +483,12 @@ void B3(const Options& options) {
     if (Total(window, 1) != static_cast<long long>(log.contacts)) throw std::runtime_error("B3: wrong count");
     return seconds;
   };
-  std::vector<double> closed, open;
+  // Pairs of recounts, closed then open; the figure is the median of the
+  // pairs' ratios, so that a spell of load elsewhere on the machine weighs
+  // on one pair only, and on both of its recounts.
+  std::vector<double> closed, open, pairs;
   bool ready = true;
-  const int repeats = options.quick ? 3 : 7;
+  const int repeats = options.quick ? 5 : 15;
   for (int r = 0; r < repeats && ready; ++r) {
     closed.push_back(recount());
     Settle();
@@ -497,6 +500,7 @@ void B3(const Options& options) {
       break;
     }
     open.push_back(recount());
+    pairs.push_back(open.back() / closed.back());
     list->close();
     Settle();
   }
@@ -507,7 +511,7 @@ void B3(const Options& options) {
     return;
   }
   Report("B3 recount, oblast window open", size, Time(Median(open)), "closed: " + Time(Median(closed)),
-          Median(open) / Median(closed), 1.1);
+         Median(pairs), 1.1);
 
   // The repaint: an empty log, then oblast keys counted through _AddQSO.
   const Log empty = MakeLog("empty", 0, 1);
@@ -543,35 +547,43 @@ void B3(const Options& options) {
   const auto repaints = [&](std::vector<double>& times) {
     Settle();
     for (int i = 0; i < 10; ++i) lv1->viewport()->repaint();
-    for (int i = 0; i < (options.quick ? 50 : 150); ++i) {
+    std::vector<double> round;
+    for (int i = 0; i < (options.quick ? 40 : 60); ++i) {
       const auto start = Clock::now();
       lv1->viewport()->repaint();
-      times.push_back(Since(start));
+      round.push_back(Since(start));
     }
+    times.insert(times.end(), round.begin(), round.end());
+    return Median(round);
   };
-  // Rounds of: 50 keys on 14 MHz (the band the list then shows), then 4,950
+  // The keys: 50 on 14 MHz (the band the list then shows), or those and 4,950
   // more on band texts that no caption query can match inside ("14001k|MA|"),
-  // then a recount of the empty log, which empties the keys again.
-  std::vector<double> few, many;
+  // after a recount of the empty log, which empties the keys.
   auto* recalcEmpty = Child<QAbstractButton>(window, "RzBitBtn1");
-  for (int round = 0; round < 3; ++round) {
-    if (round > 0) {
-      recalcEmpty->click();
-      Settle();
-    }
+  const auto countKeys = [&](std::size_t wanted) {
+    recalcEmpty->click();
+    Settle();
     addKeys("14", 50);
-    repaints(few);
-    std::size_t keys = 50;
-    for (int band = 1; keys < 5000; ++band) {
-      const std::size_t count = std::min(codes.size(), 5000 - keys);
+    for (std::size_t keys = 50, band = 1; keys < wanted; ++band) {
+      const std::size_t count = std::min(codes.size(), wanted - keys);
       addKeys(std::to_string(14000 + band) + "k", count);
       keys += count;
     }
-    if (Total(window, 3) != 5000) throw std::runtime_error("B3: not 5,000 oblast keys");
-    repaints(many);
+    if (Total(window, 3) != static_cast<long long>(wanted)) throw std::runtime_error("B3: wrong number of keys");
+  };
+  // Rounds of both, in turns of order; the figure is the median of the
+  // rounds' ratios.
+  std::vector<double> few, many, rounds;
+  for (int round = 0; round < (options.quick ? 3 : 9); ++round) {
+    double fewMedian = 0, manyMedian = 0;
+    for (const bool lots : round % 2 ? std::vector<bool>{true, false} : std::vector<bool>{false, true}) {
+      countKeys(lots ? 5000 : 50);
+      (lots ? manyMedian : fewMedian) = repaints(lots ? many : few);
+    }
+    rounds.push_back(manyMedian / fewMedian);
   }
-  Report("B3 oblast list repaint", "5,000 keys", Time(Median(many)), "50 keys: " + Time(Median(few)),
-         Median(many) / Median(few), 1.5);
+  Report("B3 oblast list repaint", "5,000 keys", Time(Median(many)), "50 keys: " + Time(Median(few)), Median(rounds),
+         1.5);
 }
 
 // Peak resident memory (VmHWM) of this process, in bytes.
