@@ -345,7 +345,6 @@ Probe MakeProbe(std::size_t counted, std::size_t calls) {
   return probe;
 }
 
-// B2 and B2t.
 void B2Calls(const Options& options) {
   std::vector<std::size_t> sizes = {1'000, 10'000, 100'000, 1'000'000};
   if (options.quick) sizes = {1'000, 10'000, 100'000};
@@ -357,8 +356,6 @@ void B2Calls(const Options& options) {
   // the lowest median stands, so that a burst of load elsewhere on the
   // machine during one round does not decide the figure.
   std::map<std::size_t, std::pair<double, double>> add, score;  // median, p99
-  // B2t: per round, _AddQSO against _GetScore of the same window.
-  std::vector<double> addOverScore;
   const auto keep = [](std::pair<double, double>& best, const std::vector<double>& times) {
     const double median = Median(times);
     if (best.first == 0 || median < best.first) best = {median, Percentile(times, 0.99)};
@@ -374,7 +371,6 @@ void B2Calls(const Options& options) {
       const std::vector<double> a = TimeCalls(plugin.AddQSO, probe.logged);
       keep(score[counted], s);
       keep(add[counted], a);
-      if (counted == 100'000) addOverScore.push_back(Median(a) / Median(s));
       Progress(Format("B2 round %d, %zu counted: _AddQSO median %s p99 %s, _GetScore median %s p99 %s", round + 1,
                       counted, Time(Median(a)).c_str(), Time(Percentile(a, 0.99)).c_str(), Time(Median(s)).c_str(),
                       Time(Percentile(s, 0.99)).c_str()));
@@ -391,9 +387,33 @@ void B2Calls(const Options& options) {
              counted == sizes.back() ? 2.0 : NAN);
     }
   }
-  // What the call costs beyond its scoring: the statistics window's update.
-  Report("B2t _AddQSO against _GetScore", "100,000 counted", Time(add.at(100'000).first),
-         "_GetScore: " + Time(score.at(100'000).first), Median(addOverScore), 12.0);
+}
+
+// B2t: what _AddQSO costs beyond its scoring, the statistics window's update
+// above all: rounds of _GetScore and then _AddQSO calls in a window of
+// 100,000 counted QSOs, the figure the median of the rounds' ratios.
+void B2t(const Options& options) {
+  const std::size_t calls = 500;
+  const int rounds = options.quick ? 3 : 7;
+  const Probe probe = MakeProbe(100'000, calls * static_cast<std::size_t>(rounds));
+  UseLog(probe.file);
+  QWidget* window = OpenContest();
+  if (Total(window, 1) != 100'000) throw std::runtime_error("B2t: wrong count");
+  Settle();
+  std::vector<double> add, score, ratios;
+  for (int round = 0; round < rounds; ++round) {
+    const auto part = [&](const std::vector<TContestData>& all) {
+      const auto first = all.begin() + static_cast<std::ptrdiff_t>(calls) * round;
+      return std::vector<TContestData>(first, first + static_cast<std::ptrdiff_t>(calls));
+    };
+    const std::vector<double> s = TimeCalls(plugin.GetScore, part(probe.trial));
+    const std::vector<double> a = TimeCalls(plugin.AddQSO, part(probe.logged));
+    score.insert(score.end(), s.begin(), s.end());
+    add.insert(add.end(), a.begin(), a.end());
+    ratios.push_back(Median(a) / Median(s));
+  }
+  Report("B2t _AddQSO against _GetScore", "100,000 counted", Time(Median(add)), "_GetScore: " + Time(Median(score)),
+         Median(ratios), 12.0);
 }
 
 // Asks for every widget of window to be painted anew at the next pass. (An
@@ -462,7 +482,8 @@ void B2p(const Options& options) {
 
 void B2(const Options& options) {
   const bool all = options.only.empty() || options.only.count("B2");
-  if (all || options.only.count("B2t")) B2Calls(options);
+  if (all) B2Calls(options);
+  if (all || options.only.count("B2t")) B2t(options);
   if (all || options.only.count("B2p")) B2p(options);
 }
 
