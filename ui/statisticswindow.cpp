@@ -227,12 +227,16 @@ void StatisticsWindow::setCell(int row, int column, std::optional<int64_t> figur
   cell->figure = figure;
   const QModelIndex index = grid_->model()->index(row, column);
   changed |= grid_->visualRect(index);
-  // Whoever follows the grid hears of the change as of a new text: through
-  // the table's own signals always, and through the model's, which would
-  // repaint cell by cell, while a screen reader may be listening.
+  // Whoever follows the grid hears of the change as of a new text. The
+  // model's signal, which a screen reader follows, also repaints the cell
+  // on its own and has the table send its signals; without a screen reader
+  // the table's signals alone are sent.
+  if (QAccessible::isActive()) {
+    emit grid_->model()->dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return;
+  }
   emit grid_->itemChanged(cell);
   emit grid_->cellChanged(row, column);
-  if (QAccessible::isActive()) emit grid_->model()->dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
 }
 
 void StatisticsWindow::figuresChanged() {

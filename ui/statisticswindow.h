@@ -80,8 +80,8 @@ class StatisticsWindow : public QWidget, private ContestObserver {
   // only what changed is set and repainted.
   std::array<std::array<FigureCell*, 4>, 7> cells_{};
   std::string shownScoreLine_;
-  // The score line's font is fixed-pitch, so the label's size follows the
-  // length of its text; else it is measured at every change.
+  // With a fixed-pitch font the score line's size follows the length of its
+  // text alone; else it is measured at every change.
   bool scoreFontFixedPitch_ = false;
   qsizetype fittedLength_ = -1;
 };
