@@ -325,8 +325,9 @@ std::vector<double> TimeCalls(Entry entry, const std::vector<TContestData>& reco
   return times;
 }
 
-// The QSOs of B2 and B2p at counted QSOs: the log and the QSOs after it come
-// from one generator, so about one in ten of those repeats a contact of the log.
+// The QSOs of B2, B2t and B2p at counted QSOs: the log and the QSOs after it
+// come from one generator, so about one in ten of those repeats a contact of
+// the log. The log is the same for any number of calls, up to 4,000.
 struct Probe {
   std::string file;
   std::vector<TContestData> trial, logged;
@@ -334,7 +335,7 @@ struct Probe {
 
 Probe MakeProbe(std::size_t counted, std::size_t calls) {
   const uint64_t seed = 7 + counted;
-  const std::size_t stations = counted / 3 + calls;
+  const std::size_t stations = counted / 3 + 4000;
   const Log log = MakeLog("counted" + std::to_string(counted), counted, seed, true, stations);
   rdxc::bench::LogGenerator generator(directoryLines, stations, seed);
   for (std::size_t i = 0; i < log.rows; ++i) generator.Next();
