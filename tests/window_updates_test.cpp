@@ -74,20 +74,21 @@ class WindowUpdates : public DomList {
     ExpectFigures();
   }
 
-  // A QSO that the host logs: the same as Count, a duplicate allowed.
+  // A QSO that the host logs, and the figures it must leave.
   int32_t Log(const QsoRow& qso) {
-    TContestData current = record_;
-    WriteSlot(current.CallSign, qso.call);
-    WriteSlot(current.DigiBand, qso.band);
-    WriteSlot(current.QSOMode, "CW");
-    WriteSlot(current.Continent, "EU");
-    WriteSlot(current.QSOReportRecived, qso.report);
-    WriteSlot(current.MainPrefix, "UA1");
-    WriteSlot(current.DXCCPrefix, "UA");
-    TheContest().TakeRecord(current);
-    const int32_t points = TheContest().AddQso();
+    const int32_t points = AddQso(qso);
     ExpectFigures();
     return points;
+  }
+
+  // Both windows over a log of two oblasts, on 20 and 40 m.
+  void OpenBoth() {
+    OpenMain({{"UA1AA", "14", "599 SP"}, {"UA3AA", "7", "599 MA"}});
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectRecount();
+    ExpectFigures();
+    PressOblast();
+    ASSERT_NE(Oblast(), nullptr);
   }
 
   // The statistics window shows what it must, on the screen too.
@@ -192,12 +193,8 @@ TEST_F(WindowUpdates, TheGridAndTheScoreLineFollowEveryStep) {
 // follow, when the keys are emptied, and when a recount ends on a band text
 // that is none of the nine.
 TEST_F(WindowUpdates, TheOblastListFollowsEveryStep) {
-  OpenMain({{"UA1AA", "14", "599 SP"}, {"UA3AA", "7", "599 MA"}});
+  OpenBoth();
   ASSERT_FALSE(HasFatalFailure());
-  ExpectRecount();
-  ExpectFigures();
-  PressOblast();
-  ASSERT_NE(Oblast(), nullptr);
   ExpectOblastShown("opened without a band: counted on any band", Texts({"MA", "SP", "SP"}));
 
   struct Step {
@@ -261,12 +258,8 @@ TEST_F(WindowUpdates, TheOblastListFollowsEveryStep) {
 // Only what changed is asked for: a cell whose figure stays is not set
 // again, and an item whose look stays is not restyled.
 TEST_F(WindowUpdates, OnlyWhatChangedIsUpdated) {
-  OpenMain({{"UA1AA", "14", "599 SP"}, {"UA3AA", "7", "599 MA"}});
+  OpenBoth();
   ASSERT_FALSE(HasFatalFailure());
-  ExpectRecount();
-  ExpectFigures();
-  PressOblast();
-  ASSERT_NE(Oblast(), nullptr);
   Log({"UA1BB", "14", "599 NS"});
   Pass();
   auto* grid = main_->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
