@@ -10,6 +10,9 @@
 //   B1f the same recount at 1M and 5M rows against the floor: a bare,
 //       unordered sqlite3 scan of the seven columns, nothing copied or sorted
 //   B2  one _AddQSO and one _GetScore with N QSOs counted, against N = 1,000
+//   B2t one _AddQSO against one _GetScore, both with 100,000 QSOs counted
+//   B2p the event-loop pass after an _AddQSO, oblast window closed and open,
+//       against a full repaint of the same windows
 //   B3  a recount with the oblast window open against it closed; a repaint of
 //       the oblast list with 5,000 oblast keys against one with 50
 //   B4  peak resident memory of a process that recounts N rows, less that of
@@ -17,6 +20,11 @@
 //   B5  the placement saved by _Release into the host's INI file of 1,000,000
 //       keys, against a small file, against 100,000 keys, and against a plain
 //       copy of the same bytes (read, written, synced, renamed)
+//   B6  peak resident memory of a process whose _Run reads an oblast directory
+//       file made to hurt (line breaks only, distinct names, far beyond the
+//       limit, sparse), against 64 MiB plus three times the directory limit;
+//       and the RU Oblast click on the worst of them against the sample's
+//       (measured in child processes, each from a folder of its own)
 //
 // Usage: rdxc_bench [--quick] [--only B1,B2,...] [--work DIR]
 #include <QAbstractButton>
@@ -40,11 +48,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "directory.h"
 #include "support/plugin_host.h"
 #include "synthetic_log.h"
 
@@ -260,7 +270,10 @@ double BareSqliteScan(const std::string& file, std::size_t expectRows) { return 
 struct Options {
   bool quick = false;
   std::set<std::string> only;
-  bool Runs(const std::string& name) const { return only.empty() || only.count(name); }
+  // B2 runs B2t and B2p too, which can also be named alone.
+  bool Runs(const std::string& name) const {
+    return only.empty() || only.count(name) || (name == "B2" && (only.count("B2t") || only.count("B2p")));
+  }
 };
 
 void B1(const Options& options) {
@@ -380,29 +393,34 @@ std::vector<double> TimeCalls(Entry entry, const std::vector<TContestData>& reco
   return times;
 }
 
-void B2(const Options& options) {
+// The QSOs of B2, B2t and B2p at counted QSOs: the log and the QSOs after it
+// come from one generator, so about one in ten of those repeats a contact of
+// the log. The log is the same for any number of calls, up to 4,000.
+struct Probe {
+  std::string file;
+  std::vector<TContestData> trial, logged;
+};
+
+Probe MakeProbe(std::size_t counted, std::size_t calls) {
+  const uint64_t seed = 7 + counted;
+  const std::size_t stations = counted / 3 + 4000;
+  const Log log = MakeLog("counted" + std::to_string(counted), counted, seed, true, stations);
+  rdxc::bench::LogGenerator generator(directoryLines, stations, seed);
+  for (std::size_t i = 0; i < log.rows; ++i) generator.Next();
+  Probe probe;
+  probe.file = log.file;
+  for (std::size_t i = 0; i < calls; ++i) probe.trial.push_back(MakeRecord(station, generator.Next()));
+  for (std::size_t i = 0; i < calls; ++i) probe.logged.push_back(MakeRecord(station, generator.Next()));
+  return probe;
+}
+
+void B2Calls(const Options& options) {
   std::vector<std::size_t> sizes = {1'000, 10'000, 100'000, 1'000'000};
   if (options.quick) sizes = {1'000, 10'000, 100'000};
   const std::size_t calls = options.quick ? 1000 : 2000;
   const int rounds = options.quick ? 1 : 3;
-  struct Probe {
-    std::string file;
-    std::vector<TContestData> trial, logged;
-  };
   std::map<std::size_t, Probe> probes;
-  for (std::size_t counted : sizes) {
-    // The log and the QSOs after it come from one generator, so about one in
-    // ten of those repeats a contact of the log.
-    const uint64_t seed = 7 + counted;
-    const std::size_t stations = counted / 3 + calls;
-    const Log log = MakeLog("counted" + std::to_string(counted), counted, seed, true, stations);
-    rdxc::bench::LogGenerator generator(directoryLines, stations, seed);
-    for (std::size_t i = 0; i < log.rows; ++i) generator.Next();
-    Probe& probe = probes[counted];
-    probe.file = log.file;
-    for (std::size_t i = 0; i < calls; ++i) probe.trial.push_back(MakeRecord(station, generator.Next()));
-    for (std::size_t i = 0; i < calls; ++i) probe.logged.push_back(MakeRecord(station, generator.Next()));
-  }
+  for (std::size_t counted : sizes) probes[counted] = MakeProbe(counted, calls);
   // Rounds over all sizes, each from a fresh recount; per size the round with
   // the lowest median stands, so that a burst of load elsewhere on the
   // machine during one round does not decide the figure.
@@ -440,6 +458,104 @@ void B2(const Options& options) {
   }
 }
 
+// B2t: what _AddQSO costs beyond its scoring, the statistics window's update
+// above all: rounds of _GetScore and then _AddQSO calls in a window of
+// 100,000 counted QSOs, the figure the median of the rounds' ratios.
+void B2t(const Options& options) {
+  const std::size_t calls = 500;
+  const int rounds = options.quick ? 3 : 7;
+  const Probe probe = MakeProbe(100'000, calls * static_cast<std::size_t>(rounds));
+  UseLog(probe.file);
+  QWidget* window = OpenContest();
+  if (Total(window, 1) != 100'000) throw std::runtime_error("B2t: wrong count");
+  Settle();
+  std::vector<double> add, score, ratios;
+  for (int round = 0; round < rounds; ++round) {
+    const auto part = [&](const std::vector<TContestData>& all) {
+      const auto first = all.begin() + static_cast<std::ptrdiff_t>(calls) * round;
+      return std::vector<TContestData>(first, first + static_cast<std::ptrdiff_t>(calls));
+    };
+    const std::vector<double> s = TimeCalls(plugin.GetScore, part(probe.trial));
+    const std::vector<double> a = TimeCalls(plugin.AddQSO, part(probe.logged));
+    score.insert(score.end(), s.begin(), s.end());
+    add.insert(add.end(), a.begin(), a.end());
+    ratios.push_back(Median(a) / Median(s));
+  }
+  Report("B2t _AddQSO against _GetScore", "100,000 counted", Time(Median(add)), "_GetScore: " + Time(Median(score)),
+         Median(ratios), 12.0);
+}
+
+// Asks for every widget of window to be painted anew at the next pass. (An
+// update of the window alone paints nothing: its children cover it.)
+void RepaintAll(QWidget* window) {
+  window->update();
+  for (QWidget* child : window->findChildren<QWidget*>()) child->update();
+}
+
+// B2p: the host's event-loop pass right after an _AddQSO (the repaint that
+// the call left queued), with the oblast window closed and open, against a
+// full repaint of the same windows in the same round. Rounds alternate the
+// two states so that both see the same load.
+void B2p(const Options& options) {
+  const std::size_t calls = options.quick ? 1000 : 2000;
+  const int rounds = options.quick ? 4 : 10;
+  const std::size_t perBlock = calls / static_cast<std::size_t>(rounds);  // two blocks a round
+  // Every QSO of the run new to the log but for the repeats that the
+  // generator makes: the probe's trial QSOs and then its logged ones.
+  Probe probe = MakeProbe(100'000, calls);
+  std::vector<TContestData> qsos = std::move(probe.trial);
+  qsos.insert(qsos.end(), probe.logged.begin(), probe.logged.end());
+  UseLog(probe.file);
+  QWidget* window = OpenContest();
+  Settle();
+  auto* oblastButton = Child<QAbstractButton>(window, "RzBitBtn2");
+  std::vector<double> passClosed, passOpen, fullClosed, fullOpen;
+  std::size_t next = 0;
+  // Each QSO of a block, then the pass; and the full repaints after it.
+  const auto block = [&](std::vector<double>& passes, std::vector<double>& full, QWidget* oblast) {
+    for (std::size_t i = 0; i < perBlock; ++i) {
+      if (plugin.AddQSO(&qsos.at(next++)) == 0)
+        throw std::runtime_error("B2p: no window");
+      const auto start = Clock::now();
+      QApplication::processEvents();
+      passes.push_back(Since(start));
+    }
+    for (int i = 0; i < 30; ++i) {
+      const auto start = Clock::now();
+      RepaintAll(window);
+      if (oblast) RepaintAll(oblast);
+      QApplication::processEvents();
+      full.push_back(Since(start));
+    }
+  };
+  for (int round = 0; round < rounds; ++round) {
+    block(passClosed, fullClosed, nullptr);
+    oblastButton->click();
+    Settle();
+    QWidget* oblast = window->findChild<QWidget*>(QStringLiteral("fmDomList"));
+    if (oblast == nullptr || !oblast->isVisible()) throw std::runtime_error("B2p: no fmDomList");
+    block(passOpen, fullOpen, oblast);
+    oblast->close();
+    Settle();
+  }
+  const std::string size = "100,000 counted";
+  // The targets are a third of the ratios measured while every QSO set every
+  // figure anew and repainted the whole oblast list: 0.171 closed (a pass of
+  // 75 us against 435 us) and 0.644 open (1.69 ms against 2.62 ms), three
+  // runs on a 15-core EPYC.
+  Report("B2p event-loop pass after _AddQSO, oblast window closed", size, Time(Median(passClosed)),
+         "full repaint: " + Time(Median(fullClosed)), Median(passClosed) / Median(fullClosed), 0.171 / 3);
+  Report("B2p event-loop pass after _AddQSO, oblast window open", size, Time(Median(passOpen)),
+         "full repaint: " + Time(Median(fullOpen)), Median(passOpen) / Median(fullOpen), 0.644 / 3);
+}
+
+void B2(const Options& options) {
+  const bool all = options.only.empty() || options.only.count("B2");
+  if (all) B2Calls(options);
+  if (all || options.only.count("B2t")) B2t(options);
+  if (all || options.only.count("B2p")) B2p(options);
+}
+
 void B3(const Options& options) {
   const std::size_t rows = 100'000;
   const Log log = MakeLog("rows" + std::to_string(rows), rows, rows);
@@ -457,9 +573,12 @@ void B3(const Options& options) {
     if (Total(window, 1) != static_cast<long long>(log.contacts)) throw std::runtime_error("B3: wrong count");
     return seconds;
   };
-  std::vector<double> closed, open;
+  // Pairs of recounts, closed then open; the figure is the median of the
+  // pairs' ratios, so that a spell of load elsewhere on the machine weighs
+  // on one pair only, and on both of its recounts.
+  std::vector<double> closed, open, pairs;
   bool ready = true;
-  const int repeats = options.quick ? 3 : 7;
+  const int repeats = options.quick ? 5 : 15;
   for (int r = 0; r < repeats && ready; ++r) {
     closed.push_back(recount());
     Settle();
@@ -471,6 +590,7 @@ void B3(const Options& options) {
       break;
     }
     open.push_back(recount());
+    pairs.push_back(open.back() / closed.back());
     list->close();
     Settle();
   }
@@ -481,7 +601,7 @@ void B3(const Options& options) {
     return;
   }
   Report("B3 recount, oblast window open", size, Time(Median(open)), "closed: " + Time(Median(closed)),
-          Median(open) / Median(closed), 1.1);
+         Median(pairs), 1.1);
 
   // The repaint: an empty log, then oblast keys counted through _AddQSO.
   const Log empty = MakeLog("empty", 0, 1);
@@ -517,35 +637,43 @@ void B3(const Options& options) {
   const auto repaints = [&](std::vector<double>& times) {
     Settle();
     for (int i = 0; i < 10; ++i) lv1->viewport()->repaint();
-    for (int i = 0; i < (options.quick ? 50 : 150); ++i) {
+    std::vector<double> round;
+    for (int i = 0; i < (options.quick ? 40 : 60); ++i) {
       const auto start = Clock::now();
       lv1->viewport()->repaint();
-      times.push_back(Since(start));
+      round.push_back(Since(start));
     }
+    times.insert(times.end(), round.begin(), round.end());
+    return Median(round);
   };
-  // Rounds of: 50 keys on 14 MHz (the band the list then shows), then 4,950
+  // The keys: 50 on 14 MHz (the band the list then shows), or those and 4,950
   // more on band texts that no caption query can match inside ("14001k|MA|"),
-  // then a recount of the empty log, which empties the keys again.
-  std::vector<double> few, many;
+  // after a recount of the empty log, which empties the keys.
   auto* recalcEmpty = Child<QAbstractButton>(window, "RzBitBtn1");
-  for (int round = 0; round < 3; ++round) {
-    if (round > 0) {
-      recalcEmpty->click();
-      Settle();
-    }
+  const auto countKeys = [&](std::size_t wanted) {
+    recalcEmpty->click();
+    Settle();
     addKeys("14", 50);
-    repaints(few);
-    std::size_t keys = 50;
-    for (int band = 1; keys < 5000; ++band) {
-      const std::size_t count = std::min(codes.size(), 5000 - keys);
+    for (std::size_t keys = 50, band = 1; keys < wanted; ++band) {
+      const std::size_t count = std::min(codes.size(), wanted - keys);
       addKeys(std::to_string(14000 + band) + "k", count);
       keys += count;
     }
-    if (Total(window, 3) != 5000) throw std::runtime_error("B3: not 5,000 oblast keys");
-    repaints(many);
+    if (Total(window, 3) != static_cast<long long>(wanted)) throw std::runtime_error("B3: wrong number of keys");
+  };
+  // Rounds of both, in turns of order; the figure is the median of the
+  // rounds' ratios.
+  std::vector<double> few, many, rounds;
+  for (int round = 0; round < (options.quick ? 3 : 9); ++round) {
+    double fewMedian = 0, manyMedian = 0;
+    for (const bool lots : round % 2 ? std::vector<bool>{true, false} : std::vector<bool>{false, true}) {
+      countKeys(lots ? 5000 : 50);
+      (lots ? manyMedian : fewMedian) = repaints(lots ? many : few);
+    }
+    rounds.push_back(manyMedian / fewMedian);
   }
-  Report("B3 oblast list repaint", "5,000 keys", Time(Median(many)), "50 keys: " + Time(Median(few)),
-         Median(many) / Median(few), 1.5);
+  Report("B3 oblast list repaint", "5,000 keys", Time(Median(many)), "50 keys: " + Time(Median(few)), Median(rounds),
+         1.5);
 }
 
 // Peak resident memory (VmHWM) of this process, in bytes.
@@ -693,6 +821,101 @@ void B5(const Options& options) {
   Report("B5 settings read by _Run", size, Time(run[big]), "10 keys: " + Time(run[10]), run[big] / run[10], NAN);
 }
 
+// The child of B6: _Run over an empty log with the directory beside this
+// copy of the program, then a click on RU Oblast; the peaks after each.
+int ChildDirectory(const std::string& file) {
+  UseLog(file);
+  QWidget* window = OpenContest();
+  Settle();
+  const long long run = PeakResident();
+  auto* oblast = Child<QAbstractButton>(window, "RzBitBtn2");
+  const auto start = Clock::now();
+  oblast->click();
+  QApplication::processEvents();
+  const double click = Since(start);
+  if (window->findChild<QWidget*>(QStringLiteral("fmDomList")) == nullptr) throw std::runtime_error("no fmDomList");
+  std::printf("run %lld click %.6f peak %lld\n", run, click, PeakResident());
+  plugin.Release();
+  Settle();
+  return 0;
+}
+
+// A directory file of B6, written into path.
+struct DirectoryFile {
+  const char* name;
+  std::function<void(const std::string& path)> write;
+};
+
+// Lines from line(i) up to size bytes.
+void WriteLines(const std::string& path, std::size_t size, const std::function<std::string(std::size_t)>& line) {
+  std::string bytes;
+  bytes.reserve(size + 64);
+  for (std::size_t i = 0; bytes.size() < size; ++i) bytes += line(i);
+  bytes.resize(size);
+  WriteWhole(path, bytes);
+}
+
+void B6(const Options& options) {
+  constexpr std::size_t limit = rdxc::kLargestDirectory;
+  const std::string sample = QCoreApplication::applicationDirPath().toStdString() + "/Plugins/Russia.DOM";
+  const auto hex = [](std::size_t i) { return Format("%zx=\n", i); };
+  const DirectoryFile files[] = {
+      {"the sample", [&](const std::string& path) { std::filesystem::copy_file(sample, path); }},
+      {"line breaks up to the limit", [](const std::string& path) { WriteWhole(path, std::string(limit, '\n')); }},
+      {"distinct names up to the limit", [&](const std::string& path) { WriteLines(path, limit, hex); }},
+      {"\"=\" lines up to the limit", [](const std::string& path) { WriteLines(path, limit, [](std::size_t) { return "=\n"; }); }},
+      {"50 MB of line breaks", [](const std::string& path) { WriteWhole(path, std::string(50'000'000, '\n')); }},
+      {"100 MB of directory lines",
+       [](const std::string& path) {
+         WriteLines(path, 100'000'000, [](std::size_t i) { return Format("UA%zuA%zu=MA\r\n", i % 10, i); });
+       }},
+      {"20 GB sparse, NUL first",
+       [](const std::string& path) {
+         WriteWhole(path, "");
+         std::filesystem::resize_file(path, 20'000'000'000ULL);
+       }},
+  };
+  const Log empty = MakeLog("empty", 0, 1);
+  const double budget = 64.0 * 1024 * 1024 + 3.0 * static_cast<double>(limit);
+  const std::string against = Format("64 MiB + 3 x %zu KiB", limit / 1024);
+  std::map<std::string, double> clicks;
+  for (const DirectoryFile& file : files) {
+    if (options.quick && std::string(file.name).find("GB") != std::string::npos) continue;
+    // The plug-in reads the directory beside the program: a copy of this one
+    // in a folder of its own.
+    const std::filesystem::path folder = std::filesystem::path(workDir) / ("b6-" + std::to_string(clicks.size()));
+    std::filesystem::create_directories(folder / "Plugins");
+    const std::filesystem::path program = folder / "rdxc_bench";
+    std::filesystem::copy_file(QCoreApplication::applicationFilePath().toStdString(), program,
+                               std::filesystem::copy_options::overwrite_existing);
+    file.write((folder / "Plugins" / "Russia.DOM").string());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QString::fromStdString(program.string()),
+                {QStringLiteral("--child-directory"), QString::fromStdString(empty.file)});
+    if (!child.waitForFinished(600'000) || child.exitCode() != 0) throw std::runtime_error("B6: the child failed");
+    long long run = -1, peak = -1;
+    double click = NAN;
+    const std::string out = child.readAllStandardOutput().toStdString();
+    if (std::sscanf(out.c_str(), "run %lld click %lf peak %lld", &run, &click, &peak) != 3 || run <= 0)
+      throw std::runtime_error("B6: the child said " + out);
+    clicks[file.name] = click;
+    std::filesystem::remove_all(folder);
+    Report(std::string("B6 _Run peak memory, ") + file.name, Format("%zu KiB limit", limit / 1024),
+           Format("%.1f MiB (after RU Oblast %.1f MiB)", run / 1048576.0, peak / 1048576.0), against, run / budget,
+           1.0);
+  }
+  double worst = 0;
+  std::string which;
+  for (const auto& [name, click] : clicks)
+    if (click > worst) {
+      worst = click;
+      which = name;
+    }
+  Report("B6 RU Oblast click, slowest directory", which, Time(worst), "the sample: " + Time(clicks["the sample"]),
+         worst / clicks["the sample"], NAN);
+}
+
 // Qt's notes about what the offscreen platform cannot do would bury the
 // figures; everything else gets through.
 QtMessageHandler standardHandler = nullptr;
@@ -709,9 +932,10 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   standardHandler = qInstallMessageHandler(QuietHandler);
   const bool child = argc == 3 && std::strcmp(argv[1], "--child-recount") == 0;
+  const bool directoryChild = argc == 3 && std::strcmp(argv[1], "--child-directory") == 0;
   std::optional<QTemporaryDir> temporary;
   Options options;
-  for (int i = 1; i < argc && !child; ++i) {
+  for (int i = 1; i < argc && !child && !directoryChild; ++i) {
     const std::string arg = argv[i];
     if (arg == "--quick") {
       options.quick = true;
@@ -721,11 +945,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--work" && i + 1 < argc) {
       workDir = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--only B1,B1f,B2,B3,B4,B5] [--work DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--quick] [--only B1,B1f,B2,B2t,B2p,B3,B4,B5,B6] [--work DIR]\n", argv[0]);
       return 2;
     }
   }
-  if (!child) {
+  if (!child && !directoryChild) {
     if (workDir.empty()) {
       temporary.emplace();
       workDir = temporary->path().toStdString();
@@ -736,13 +960,16 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   try {
     plugin = Plugin::Load(RDXC_LIBRARY);
+    // Its directory is made to hurt: only the plug-in reads it.
+    if (directoryChild) return ChildDirectory(argv[2]);
     directoryLines = rdxc::bench::ReadLines(QCoreApplication::applicationDirPath().toStdString() + "/Plugins/Russia.DOM");
     if (child) return ChildRecount(argv[2]);
     if (directoryLines.empty()) throw std::runtime_error("no Plugins/Russia.DOM beside the program");
     std::printf("Qt %s, SQLite %s\n", qVersion(), sqlite3_libversion());
     std::fflush(stdout);
     const auto start = Clock::now();
-    for (const auto& [name, bench] : {std::pair{"B1", &B1}, {"B1f", &B1f}, {"B2", &B2}, {"B3", &B3}, {"B4", &B4}, {"B5", &B5}}) {
+    for (const auto& [name, bench] :
+         {std::pair{"B1", &B1}, {"B1f", &B1f}, {"B2", &B2}, {"B3", &B3}, {"B4", &B4}, {"B5", &B5}, {"B6", &B6}}) {
       if (!options.Runs(name)) continue;
       Progress(std::string(name) + " ...");
       bench(options);

@@ -1,11 +1,12 @@
 #include "directory.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <utility>
 
 #include "text.h"
@@ -31,19 +32,44 @@ std::string ExecutablePath() {
   }
 }
 
-}  // namespace
-
-std::vector<std::string> SplitDirectoryLines(std::string_view bytes) {
-  std::vector<std::string> lines;
+// Calls visit with each line of bytes, in order, by the directory's rules.
+template <class Visit>
+void ForEachLine(std::string_view bytes, Visit&& visit) {
   std::size_t at = 0;
   const std::size_t end = bytes.size();
   while (at < end && bytes[at] != '\0') {
     const std::size_t start = at;
     while (at < end && bytes[at] != '\r' && bytes[at] != '\n' && bytes[at] != '\0') ++at;
-    lines.emplace_back(bytes.substr(start, at - start));
+    visit(bytes.substr(start, at - start));
     if (at < end && bytes[at] == '\r') ++at;
     if (at < end && bytes[at] == '\n') ++at;
   }
+}
+
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::vector<std::string_view> SplitDirectoryLines(std::string_view bytes) {
+  // Counted first, so that the list takes exactly its room: a text of line
+  // breaks only is a line per byte.
+  std::size_t count = 0;
+  ForEachLine(bytes, [&count](std::string_view) { ++count; });
+  std::vector<std::string_view> lines;
+  lines.reserve(count);
+  ForEachLine(bytes, [&lines](std::string_view line) { lines.push_back(line); });
   return lines;
 }
 
@@ -57,21 +83,32 @@ std::string HostDirectoryPath() {
   return path;
 }
 
-std::vector<std::string> LoadDirectoryLines(const std::string& path) {
-  std::error_code error;
-  // Only a regular file: a folder is "no directory", and a pipe or a device
-  // at the path could block or never end.
-  if (!std::filesystem::is_regular_file(path, error)) return {};
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  std::string bytes;
+std::string ReadDirectoryText(const std::string& path) {
+  // Non-blocking, so that a pipe put at the path cannot hold up the open; the
+  // file's kind is then taken from what was opened, not from a look before.
+  const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.fd() < 0) return {};
+  struct stat info {};
+  if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  std::string text;
+  // The size is only a hint: the file may change while it is read.
+  text.reserve(std::min(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), kLargestDirectory));
   char chunk[64 * 1024];
-  while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
-    bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
-  // A read error part-way leaves a partial text; better no directory than a
-  // directory that silently lacks its end.
-  if (file.bad()) return {};
-  return SplitDirectoryLines(bytes);
+  for (;;) {
+    // One byte past the limit is enough to know the text is too long.
+    const std::size_t wanted = std::min(sizeof chunk, kLargestDirectory + 1 - text.size());
+    const ssize_t n = ::read(file.fd(), chunk, wanted);
+    if (n < 0 && errno == EINTR) continue;
+    // A read error part-way leaves a partial text; better no directory than
+    // a directory that silently lacks its end.
+    if (n < 0) return {};
+    if (n == 0) return text;
+    const std::string_view read(chunk, static_cast<std::size_t>(n));
+    const std::size_t nul = read.find('\0');
+    text.append(read.substr(0, nul));
+    if (text.size() > kLargestDirectory) return {};
+    if (nul != std::string_view::npos) return text;
+  }
 }
 
 std::size_t OblastDirectory::FoldedHash::operator()(std::string_view text) const {
@@ -88,13 +125,17 @@ bool OblastDirectory::FoldedEqual::operator()(std::string_view a, std::string_vi
   return EqualsIgnoreCase(a, b);
 }
 
-OblastDirectory::OblastDirectory(std::vector<std::string> lines) : lines_(std::move(lines)) {
+OblastDirectory::OblastDirectory(std::string text) {
+  text.resize(std::min(text.size(), text.find('\0')));
+  text.shrink_to_fit();
+  text_ = std::make_shared<const std::string>(std::move(text));
+  lines_ = SplitDirectoryLines(*text_);
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::string_view line = lines_[i];
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
     // try_emplace keeps the entry already there: the first line in the file wins.
-    firstLine_.try_emplace(std::string(line.substr(0, equals)), i);
+    firstLine_.try_emplace(line.substr(0, equals), i);
   }
 }
 
@@ -105,10 +146,11 @@ std::string_view OblastDirectory::LookupOblast(std::string_view mainPrefix) cons
   return line.substr(line.find('=') + 1);
 }
 
-std::vector<std::string> OblastCaptions(const std::vector<std::string>& lines) {
+OblastDirectory LoadDirectory(const std::string& path) { return OblastDirectory(ReadDirectoryText(path)); }
+
+std::vector<std::string> OblastCaptions(const std::vector<std::string_view>& lines) {
   std::vector<std::string> captions;
-  for (const std::string& text : lines) {
-    const std::string_view line = text;
+  for (const std::string_view line : lines) {
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
     captions.emplace_back(TrimControl(line.substr(equals + 1, kCaptionLength)));

@@ -20,7 +20,9 @@
 //   7  _Release (variant: then the host's event loop runs)
 //   8  _Run
 //   9  the RU Oblast button (variant: close the oblast window instead)
-//   10 the host's event loop runs
+//   10 the host's event loop runs (variant: every entry point but _GetInfo
+//      is called from another thread instead; each must answer as with no
+//      window and leave the windows as the model has them)
 //   11 _GetInfo into a record filled with the next byte
 //   12 the record from its start is replaced by the next (up to 5916) bytes
 // Every input ends with _Release and the event loop, so inputs do not
@@ -54,6 +56,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -603,6 +606,29 @@ void StepOblast(bool close) {
   ExpectErrorBoxes(0, "RU Oblast");
 }
 
+void StepOtherThread() {
+  intptr_t handle = -1;
+  int32_t added = -1;
+  int32_t score = -1;
+  uint8_t slot[rdxc::kSlotSize];
+  std::memset(slot, 0xA5, sizeof slot);
+  CallWithRecord("another thread", [&] {
+    std::thread([&] {
+      handle = _Run(0, &record);
+      added = _AddQSO(&record);
+      score = _GetScore(&record);
+      _GrabNumber(&record, slot);
+      _Release();
+    }).join();
+    return 0;
+  });
+  Expect(handle == 0, "_Run from another thread answered a window");
+  Expect(added == 0, "_AddQSO from another thread answered " + std::to_string(added));
+  Expect(score == 0, "_GetScore from another thread answered " + std::to_string(score));
+  Expect(slot[0] == 0 && slot[1] == 0xA5, "_GrabNumber from another thread wrote more than the empty text");
+  if (model.open) Expect(Window() != nullptr && Window()->isVisible(), "_Release from another thread ended the contest");
+}
+
 void StepGetInfo(uint8_t fill) {
   TPluginInfo info;
   std::memset(&info, fill, sizeof info);
@@ -776,7 +802,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         StepRun();
         break;
       case 9: StepOblast(variant); break;
-      case 10: RunEventLoop(); break;
+      case 10:
+        if (variant) StepOtherThread();
+        else RunEventLoop();
+        break;
       case 11: StepGetInfo(in.Byte()); break;
       case 12: Raw(in); break;
     }

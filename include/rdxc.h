@@ -17,9 +17,17 @@
  *     keeps it valid while the statistics window exists.
  *  5. One thread: call every entry point from the thread that runs the host's
  *     user interface (the Qt GUI thread when the host uses Qt). When the host has
- *     no QApplication, the plug-in makes its own.
- *  6. No entry point reports an error: results are plain values.
- *  7. RdxcReadSlot and RdxcWriteSlot (rdxc::ReadSlot and rdxc::WriteSlot in
+ *     no QApplication, the plug-in makes its own, on the process's main thread.
+ *     A call from any other thread is answered as if no window were open and
+ *     changes nothing: _Run gives 0 and builds nothing, _AddQSO and _GetScore
+ *     give 0, _GrabNumber writes the empty text and _Release does nothing.
+ *     _GetInfo answers on any thread.
+ *  6. When the host destroys its QApplication while the plug-in's windows are
+ *     open, they are deleted first, their placement saved, and every call then
+ *     answers as with no window until a later _Run opens the contest afresh on
+ *     the host's next application object, or on one of the plug-in's own.
+ *  7. No entry point reports an error: results are plain values.
+ *  8. RdxcReadSlot and RdxcWriteSlot (rdxc::ReadSlot and rdxc::WriteSlot in
  *     C++) are the slot rules: a write stores at most 255 bytes and leaves the
  *     bytes after them as they were. Hosts should use them, not copies.
  */
@@ -109,18 +117,22 @@ RDXC_STATIC_ASSERT(offsetof(TPluginInfo, KindFlag) == 516, "KindFlag");
 
 /* The six entry points, found by these exact names with dlsym. The library's
  * definitions include this header, so a changed signature does not compile. */
-/* Fills the description record. */
+/* Fills the description record; from any thread. */
 RDXC_EXPORT void _GetInfo(TPluginInfo* info);
 /* Opens the contest; returns the statistics window's native handle (a Qt WId),
- * or 0 when no window could be made or it ended during its first recount. */
+ * or 0 when no window could be made, it ended during its first recount, or the
+ * call came from another thread than the GUI thread (5). */
 RDXC_EXPORT intptr_t _Run(intptr_t ignored, const TContestData* data);
-/* Counts a QSO: its points (10, 5, 3, 2), -1 for a duplicate, 0 without a window. */
+/* Counts a QSO: its points (10, 5, 3, 2), -1 for a duplicate, 0 without a window
+ * or from another thread than the GUI thread (5). */
 RDXC_EXPORT int32_t _AddQSO(const TContestData* data);
-/* Same answer as _AddQSO would give, counting nothing. */
+/* Same answer as _AddQSO would give, counting nothing; 0 from another thread. */
 RDXC_EXPORT int32_t _GetScore(const TContestData* data);
-/* Writes the oblast code for data->MainPrefix into the 256-byte slot. */
+/* Writes the oblast code for data->MainPrefix into the 256-byte slot; the
+ * empty text without a window or from another thread than the GUI thread. */
 RDXC_EXPORT void _GrabNumber(const TContestData* data, uint8_t* slot);
-/* Ends the contest: the windows go once control is back in the event loop. */
+/* Ends the contest: the windows go once control is back in the event loop.
+ * Does nothing from another thread than the GUI thread. */
 RDXC_EXPORT void _Release(void);
 
 /* Their types, for dlsym. */

@@ -10,7 +10,7 @@
 namespace rdxc {
 
 OpenContest::OpenContest(const TContestData& record, ReleaseQueue& releases)
-    : contest_(record, OblastDirectory(LoadDirectoryLines(HostDirectoryPath()))),
+    : contest_(record, LoadDirectory(HostDirectoryPath())),
       query_(contest_.record().Connection),
       releases_(releases),
       window_(new StatisticsWindow(contest_, query_)) {
@@ -50,6 +50,32 @@ void OpenContest::statisticsWindowClosed() {
 
 Session& Session::Get() { return Immortal<Session>(); }
 
+// Qt runs its post routines first thing in the application object's
+// destructor, while fonts, styles and windows still work; its destroyed
+// signal, a child object or aboutToQuit (only after exec) would come too late
+// or not at all.
+void ApplicationEnds() {
+  try {
+    Session::Get().ApplicationEnding();
+  } catch (...) {
+  }
+}
+
+void Session::WatchApplication() {
+  // The routines of an application run once, when it ends.
+  if (watching_) return;
+  qAddPostRoutine(&ApplicationEnds);
+  watching_ = true;
+}
+
+void Session::ApplicationEnding() {
+  watching_ = false;
+  if (exiting_) return;
+  // The library's own application ended by someone else is not deleted again.
+  if (QCoreApplication::instance() == ownApplication_) ownApplication_ = nullptr;
+  DestroyWindows();
+}
+
 bool Session::EnsureApplication() {
   QCoreApplication* existing = QCoreApplication::instance();
   if (existing != nullptr) return qobject_cast<QApplication*>(existing) != nullptr;
@@ -70,6 +96,7 @@ bool Session::EnsureApplication() {
 intptr_t Session::Run(const TContestData& record) {
   releases_.Flush();
   if (!EnsureApplication()) return 0;
+  WatchApplication();
   if (!open_) {
     open_ = std::make_unique<OpenContest>(record, releases_);
     QObject::connect(open_.get(), &OpenContest::ended, open_.get(), [this](OpenContest* contest) { ended(contest); });
@@ -121,11 +148,18 @@ void Session::ended(OpenContest* contest) {
   releases_.Release(window, std::move(open_));
 }
 
-void Session::DestroyAll() {
+void Session::DestroyWindows() {
   releases_.DeleteAll();
   open_.reset();
   // After the windows: their last save may have put up a box.
   DestroyErrorBoxes();
+}
+
+void Session::DestroyAll() {
+  // Not called back once unloaded, whenever the host's application ends.
+  if (watching_) qRemovePostRoutine(&ApplicationEnds);
+  watching_ = false;
+  DestroyWindows();
   delete ownApplication_;
   ownApplication_ = nullptr;
 }

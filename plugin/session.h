@@ -78,7 +78,19 @@ class Session {
   // of its own (the library is unloading).
   void DestroyAll();
 
+  // The process is exiting: its end takes the windows, whatever ends first.
+  void MarkExiting() { exiting_ = true; }
+  bool exiting() const { return exiting_; }
+
  private:
+  // Has the application object that windows are built on tell this session
+  // when it ends, before it tears down what they need.
+  void WatchApplication();
+  // That application ends: the windows go, saving their placement, and the
+  // session is left as with no window.
+  void ApplicationEnding();
+  friend void ApplicationEnds();
+  void DestroyWindows();
   // Returns true iff there is a QApplication to build windows on, making one
   // when the process has none.
   bool EnsureApplication();
@@ -89,6 +101,9 @@ class Session {
   // A QApplication the library made because the host had none; it goes when
   // the library is unloaded, or a reload would take it for the host's.
   QApplication* ownApplication_ = nullptr;
+  // The end of the current application object is watched.
+  bool watching_ = false;
+  bool exiting_ = false;
 };
 
 }  // namespace rdxc

@@ -1,9 +1,11 @@
-// The oblast directory: splitting the file into lines, reading it from disk,
-// the prefix lookup and the oblast window's captions, plus the sample file
-// shipped in data/.
+// The oblast directory: splitting the file into lines, reading it from disk
+// within its bounds, the prefix lookup and the oblast window's captions, plus
+// the sample file shipped in data/.
 #include "directory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,16 @@ namespace {
 
 using namespace std::string_literals;
 using Lines = std::vector<std::string>;
+
+Lines Strings(const std::vector<std::string_view>& views) { return Lines(views.begin(), views.end()); }
+std::vector<std::string_view> Views(const Lines& lines) { return {lines.begin(), lines.end()}; }
+
+// A directory text holding exactly lines.
+std::string Text(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
 
 // A fresh folder per test, removed afterwards.
 class TempFolder {
@@ -78,21 +90,22 @@ TEST(SplitDirectoryLines, FollowsTheLineRules) {
       {"byte-order mark belongs to the first line", "\xEF\xBB\xBFUA3A=MA\r\n", {"\xEF\xBB\xBFUA3A=MA"}},
       {"other control bytes stay in the line", "UA3A=\tMA \x1A\r\n", {"UA3A=\tMA \x1A"}},
   };
-  for (const SplitCase& c : cases) EXPECT_EQ(SplitDirectoryLines(c.bytes), c.expected) << c.name;
+  for (const SplitCase& c : cases) EXPECT_EQ(Strings(SplitDirectoryLines(c.bytes)), c.expected) << c.name;
 }
 
 // --- Loading ---------------------------------------------------------------
 
-TEST(LoadDirectoryLines, ReadsTheFileBytesUnchanged) {
+TEST(LoadDirectory, ReadsTheFileBytesUnchanged) {
   TempFolder folder;
   const std::string path = folder.Write("Russia.DOM", "UA3A=MA\r\nua3d = MO \r\n\xC0\xE0=\xFF\r\nno equals");
-  EXPECT_EQ(LoadDirectoryLines(path), (Lines{"UA3A=MA", "ua3d = MO ", "\xC0\xE0=\xFF", "no equals"}));
+  EXPECT_EQ(Strings(LoadDirectory(path).lines()), (Lines{"UA3A=MA", "ua3d = MO ", "\xC0\xE0=\xFF", "no equals"}));
 }
 
-TEST(LoadDirectoryLines, AnythingButAReadableFileIsAnEmptyDirectory) {
+TEST(LoadDirectory, AnythingButAReadableFileIsAnEmptyDirectory) {
   TempFolder folder;
   std::filesystem::create_directory(folder.Path("folder"));
   ASSERT_EQ(::mkfifo(folder.Path("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder.Path("zeros.DOM"));
   struct Case {
     const char* name;
     std::string path;
@@ -102,40 +115,121 @@ TEST(LoadDirectoryLines, AnythingButAReadableFileIsAnEmptyDirectory) {
       {"empty file", folder.Write("empty.DOM", "")},
       {"a folder at the path", folder.Path("folder")},
       {"a pipe at the path, which must not block", folder.Path("pipe")},
+      {"a link to a device that never ends", folder.Path("zeros.DOM")},
       {"empty path", ""},
   };
-  for (const Case& c : cases) EXPECT_TRUE(LoadDirectoryLines(c.path).empty()) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_TRUE(LoadDirectory(c.path).lines().empty()) << c.name;
+    EXPECT_EQ(ReadDirectoryText(c.path), "") << c.name;
+  }
 }
 
-TEST(LoadDirectoryLines, UnreadableFileIsAnEmptyDirectory) {
+TEST(LoadDirectory, UnreadableFileIsAnEmptyDirectory) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   TempFolder folder;
   const std::string path = folder.Write("locked.DOM", "UA3A=MA\r\n");
   std::filesystem::permissions(path, std::filesystem::perms::none);
-  EXPECT_TRUE(LoadDirectoryLines(path).empty());
+  EXPECT_TRUE(LoadDirectory(path).lines().empty());
 }
 
-TEST(LoadDirectoryLines, FileWithoutEqualsSignsGivesLinesButNoAnswers) {
+TEST(LoadDirectory, FileWithoutEqualsSignsGivesLinesButNoAnswers) {
   TempFolder folder;
-  const OblastDirectory directory(LoadDirectoryLines(folder.Write("plain.DOM", "UA3A MA\r\nUA3D MO\r\n")));
+  const OblastDirectory directory = LoadDirectory(folder.Write("plain.DOM", "UA3A MA\r\nUA3D MO\r\n"));
   EXPECT_EQ(directory.lines().size(), 2u);
   EXPECT_EQ(directory.LookupOblast("UA3A"), "");
   EXPECT_EQ(directory.LookupOblast("UA3A MA"), "");
   EXPECT_TRUE(OblastCaptions(directory.lines()).empty());
 }
 
-TEST(LoadDirectoryLines, HandlesALargeFileWithANulNearItsEnd) {
+TEST(LoadDirectory, HandlesALargeFileWithANulNearItsEnd) {
   TempFolder folder;
   std::string bytes;
-  constexpr int kLines = 700000;  // about 10 MB
+  constexpr int kLines = 54000;  // as large as a directory may be
   for (int i = 0; i < kLines; ++i) bytes += "PREFIX" + std::to_string(i) + "=VALUE\r\n";
   bytes += "LAST=XX\r\n"s + '\0' + "AFTER=YY\r\n";
-  ASSERT_GT(bytes.size(), 10u * 1000 * 1000);
-  const OblastDirectory directory(LoadDirectoryLines(folder.Write("big.DOM", bytes)));
+  ASSERT_GT(bytes.size(), kLargestDirectory * 9 / 10);
+  ASSERT_LT(bytes.find('\0'), kLargestDirectory);
+  const OblastDirectory directory = LoadDirectory(folder.Write("big.DOM", bytes));
   EXPECT_EQ(directory.lines().size(), static_cast<std::size_t>(kLines) + 1);
   EXPECT_EQ(directory.LookupOblast("prefix0"), "VALUE");
   EXPECT_EQ(directory.LookupOblast("LAST"), "XX");
   EXPECT_EQ(directory.LookupOblast("AFTER"), "");
+}
+
+// Lines of "=" and a serial up to size bytes, then "LAST=XX" ending exactly
+// at size.
+std::string TextOfSize(std::size_t size) {
+  const std::string last = "LAST=XX";
+  std::string text;
+  text.reserve(size);
+  for (int i = 0; text.size() + 16 + last.size() < size; ++i) text += "P" + std::to_string(i) + "=C\n";
+  text.append(size - text.size() - last.size() - 1, '#');
+  return text + "\n" + last;
+}
+
+TEST(LoadDirectory, TheTextBeforeTheFirstNulIsReadUpToTheLimitAndNoFurther) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool read;  // the directory holds the text before the NUL; else it is empty
+  };
+  const std::string atTheLimit = TextOfSize(kLargestDirectory);
+  ASSERT_EQ(atTheLimit.size(), kLargestDirectory);
+  const Case cases[] = {
+      {"a text of exactly the limit", atTheLimit, true},
+      {"a NUL right after the limit", atTheLimit + '\0' + "MORE=YY", true},
+      {"one byte beyond the limit", TextOfSize(kLargestDirectory + 1), false},
+      {"far beyond the limit", TextOfSize(3 * kLargestDirectory), false},
+      {"a text of 50 MB of line breaks", std::string(50u * 1000 * 1000, '\n'), false},
+      {"far beyond the limit after a NUL within it", "LAST=XX\r\n"s + '\0' + std::string(3 * kLargestDirectory, 'Z'),
+       true},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    const std::string path = folder.Write("Russia.DOM", c.bytes);
+    const OblastDirectory directory = LoadDirectory(path);
+    if (c.read) {
+      EXPECT_EQ(directory.LookupOblast("LAST"), "XX") << c.name;
+      EXPECT_EQ(directory.LookupOblast("MORE"), "") << c.name;
+      // Not EXPECT_EQ: a failure would print, and diff, megabytes.
+      EXPECT_TRUE(ReadDirectoryText(path) == c.bytes.substr(0, c.bytes.find('\0'))) << c.name;
+    } else {
+      EXPECT_TRUE(directory.lines().empty()) << c.name;
+      EXPECT_EQ(directory.LookupOblast("LAST"), "") << c.name;
+    }
+  }
+}
+
+// A file of size bytes that holds text at its start and a hole after it,
+// which reads as NUL bytes and takes no room on disk.
+void WriteSparse(const std::string& path, const std::string& text, off_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  ::close(fd);
+}
+
+// Reading such a file whole would take its size in memory: the reading runs
+// in a child process with a cap on its memory (where the sanitizer's own
+// reservations allow one), and must stop at the first NUL.
+TEST(LoadDirectory, AHugeSparseFileIsReadOnlyToItsFirstNul) {
+  constexpr off_t kHuge = 20LL * 1000 * 1000 * 1000;
+  TempFolder folder;
+  const std::string empty = folder.Path("empty.DOM");
+  const std::string lines = folder.Path("lines.DOM");
+  WriteSparse(empty, "", kHuge);
+  WriteSparse(lines, "UA3A=MA\r\nUA9C=SV\r\n", kHuge);
+  const auto read = [&] {
+#ifndef __SANITIZE_ADDRESS__
+    const rlimit cap{512u << 20, 512u << 20};
+    ::setrlimit(RLIMIT_AS, &cap);
+#endif
+    const bool right = LoadDirectory(empty).lines().empty() &&
+                       Strings(LoadDirectory(lines).lines()) == Lines{"UA3A=MA", "UA9C=SV"};
+    std::_Exit(right ? 0 : 1);
+  };
+  EXPECT_EXIT(read(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HostDirectoryPath, IsPluginsRussiaDomBesideTheRunningProgram) {
@@ -180,24 +274,28 @@ TEST(OblastDirectory, LooksUpTheFirstMatchingName) {
       {"digits and / compare exactly", {"R3A/1=MA"}, "r3a/1", "MA"},
   };
   for (const LookupCase& c : cases) {
-    const OblastDirectory directory(c.lines);
+    const OblastDirectory directory(Text(c.lines));
     EXPECT_EQ(directory.LookupOblast(c.mainPrefix), c.expected) << c.name;
   }
 }
 
 TEST(OblastDirectory, KeepsEveryLineUnchanged) {
   const Lines lines = {"UA3A=MA", "", "; note", "UA3A=MO", " R3A = MA "};
-  EXPECT_EQ(OblastDirectory(lines).lines(), lines);
+  EXPECT_EQ(Strings(OblastDirectory(Text(lines)).lines()), lines);
   EXPECT_TRUE(OblastDirectory().lines().empty());
   EXPECT_EQ(OblastDirectory().LookupOblast(""), "");
 }
 
 TEST(OblastDirectory, AnswersStayValidWhenTheDirectoryIsCopiedOrMoved) {
-  OblastDirectory original(Lines{"UA3A=MA", "ua3a=MO"});
-  const OblastDirectory copy = original;
-  const OblastDirectory moved = std::move(original);
-  EXPECT_EQ(copy.LookupOblast("Ua3A"), "MA");
-  EXPECT_EQ(moved.LookupOblast("uA3a"), "MA");
+  // The short text fits inside a string object; the answers must not point there.
+  for (const std::string& text : {Text({"UA3A=MA", "ua3a=MO"}), "ua3a=MA"s}) {
+    OblastDirectory original(text);
+    const OblastDirectory copy = original;
+    const OblastDirectory moved = std::move(original);
+    EXPECT_EQ(copy.LookupOblast("Ua3A"), "MA");
+    EXPECT_EQ(moved.LookupOblast("uA3a"), "MA");
+    EXPECT_EQ(Strings(copy.lines()), Strings(moved.lines()));
+  }
 }
 
 // --- Captions --------------------------------------------------------------
@@ -224,7 +322,7 @@ TEST(OblastCaptions, AreTheFirstFourValueBytesTrimmed) {
       {"lines without = give no caption", {"", "no code", "UA3A=MA"}, {"MA"}},
       {"no lines", {}, {}},
   };
-  for (const CaptionCase& c : cases) EXPECT_EQ(OblastCaptions(c.lines), c.expected) << c.name;
+  for (const CaptionCase& c : cases) EXPECT_EQ(OblastCaptions(Views(c.lines)), c.expected) << c.name;
 }
 
 // --- The sample directory --------------------------------------------------
@@ -239,8 +337,10 @@ TEST(SampleDirectory, IsOneUniquePrefixAndTwoLetterCodePerCrLfLine) {
   const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  EXPECT_LT(bytes.size() * 100, kLargestDirectory) << "far inside the limit";
 
-  const Lines lines = LoadDirectoryLines(SampleDirectoryPath());
+  const OblastDirectory directory = LoadDirectory(SampleDirectoryPath());
+  const Lines lines = Strings(directory.lines());
   ASSERT_FALSE(lines.empty());
   std::size_t breaks = 0;
   for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++breaks;
@@ -265,7 +365,7 @@ TEST(SampleDirectory, IsOneUniquePrefixAndTwoLetterCodePerCrLfLine) {
 }
 
 TEST(SampleDirectory, AnswersKnownDistricts) {
-  const OblastDirectory directory(LoadDirectoryLines(SampleDirectoryPath()));
+  const OblastDirectory directory = LoadDirectory(SampleDirectoryPath());
   struct Case {
     const char* mainPrefix;
     const char* code;

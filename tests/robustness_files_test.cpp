@@ -260,17 +260,35 @@ constexpr int kEveryLine = -1;
 
 std::ostream& operator<<(std::ostream& out, const DirectoryCase& c) { return out << c.name; }
 
-QByteArray LargeDirectory() {
+// The limit on a directory's text, in bytes before its first NUL, as
+// directory/README.md documents it: beyond it the file counts as unreadable.
+constexpr qsizetype kDirectoryLimit = 1024 * 1024;
+
+// Lines of prefixes and codes, then "UA3A=MA", size bytes in all or just over.
+QByteArray LargeDirectory(qsizetype size) {
+  const QByteArray last = "UA3A=MA\r\n";
   QByteArray bytes;
-  bytes.reserve(10 * 1024 * 1024 + 64);
-  for (int i = 0; bytes.size() < 10 * 1024 * 1024; ++i)
+  bytes.reserve(size + 64);
+  for (int i = 0; bytes.size() + 24 + last.size() < size; ++i)
     bytes += "P" + QByteArray::number(i) + "=C" + QByteArray::number(i % 1000) + "\r\n";
-  return bytes + "UA3A=MA\r\n";
+  bytes += QByteArray(std::max<qsizetype>(0, size - bytes.size() - last.size() - 2), '#') + "\r\n";
+  return bytes + last;
 }
+
+// A file of size bytes: text, then a hole that reads as NUL bytes and takes
+// no room on disk.
+void WriteSparse(const QString& path, const QByteArray& text, qint64 size) {
+  WriteFile(path, text);
+  ASSERT_TRUE(QFile::resize(path, size));
+}
+
+constexpr qint64 kTwentyGigabytes = 20LL * 1000 * 1000 * 1000;
 
 const DirectoryCase kDirectoryCases[] = {
     {"FolderAtThePath", [](const QString& path) { QDir().mkpath(path); }, {{"UA3A", ""}}, 0},
     {"FifoAtThePath", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+     {{"UA3A", ""}}, 0},
+    {"LinkToADeviceThatNeverEnds", [](const QString& path) { QFile::link(QStringLiteral("/dev/zero"), path); },
      {{"UA3A", ""}}, 0},
     {"DanglingLink", [](const QString& path) { QFile::link(path + QStringLiteral(".gone"), path); }, {{"UA3A", ""}}, 0},
     {"LinkToItself",
@@ -293,10 +311,28 @@ const DirectoryCase kDirectoryCases[] = {
        WriteFile(path, junk + "\r\nUA3A=MA\r\n\xff\xfe=\x80\x81\r\n");
      },
      {{"UA3A", "MA"}, {"\xff\xfe", "\x80\x81"}}, 2},
-    {"TenMegabytes", [](const QString& path) { WriteFile(path, LargeDirectory()); },
+    {"AsLargeAsTheLimit", [](const QString& path) { WriteFile(path, LargeDirectory(kDirectoryLimit)); },
      {{"UA3A", "MA"}, {"P0", "C0"}, {"p4711", "C711"}}, kEveryLine},
-    {"OneTenMegabyteLine", [](const QString& path) { WriteFile(path, "UA3A=" + QByteArray(10 * 1024 * 1024, 'Q')); },
+    {"OneLineAsLongAsTheLimit",
+     [](const QString& path) { WriteFile(path, "UA3A=" + QByteArray(kDirectoryLimit - 5, 'Q')); },
      {{"UA3A", std::string(255, 'Q')}}, 1},
+    // Beyond the limit the file counts as unreadable: an empty directory.
+    {"OneByteBeyondTheLimit", [](const QString& path) { WriteFile(path, LargeDirectory(kDirectoryLimit + 1)); },
+     {{"UA3A", ""}, {"P0", ""}}, 0},
+    {"TenMegabytes", [](const QString& path) { WriteFile(path, LargeDirectory(10 * 1024 * 1024)); },
+     {{"UA3A", ""}, {"P0", ""}, {"p4711", ""}}, 0},
+    {"OneTenMegabyteLine", [](const QString& path) { WriteFile(path, "UA3A=" + QByteArray(10 * 1024 * 1024, 'Q')); },
+     {{"UA3A", ""}}, 0},
+    {"FiftyMegabytesOfLineBreaks", [](const QString& path) { WriteFile(path, QByteArray(50 * 1000 * 1000, '\n')); },
+     {{"UA3A", ""}, {"", ""}}, 0},
+    // What follows a NUL is no part of the directory, however much it is.
+    {"TwentyGigabytesOfNul", [](const QString& path) { WriteSparse(path, {}, kTwentyGigabytes); }, {{"UA3A", ""}}, 0},
+    {"TwentyGigabytesAfterTwoLines",
+     [](const QString& path) { WriteSparse(path, "UA3A=MA\r\nUA9C=SV\r\n", kTwentyGigabytes); },
+     {{"UA3A", "MA"}, {"UA9C", "SV"}}, 2},
+    {"BeyondTheLimitAfterANul",
+     [](const QString& path) { WriteFile(path, "UA3A=MA\r\n" + QByteArray(1, '\0') + LargeDirectory(3 * kDirectoryLimit)); },
+     {{"UA3A", "MA"}, {"P0", ""}}, 1},
 };
 
 class DirectoryFile : public Robustness, public ::testing::WithParamInterface<DirectoryCase> {};

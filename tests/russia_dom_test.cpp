@@ -41,15 +41,16 @@ const std::map<char, std::string> kDistricts = {
 };
 
 TEST(RussiaDom, EveryLineIsADistrictAndAContestCode) {
-  const std::vector<std::string> lines = LoadDirectoryLines(DirectoryPath());
+  const OblastDirectory directory = LoadDirectory(DirectoryPath());
+  const std::vector<std::string_view>& lines = directory.lines();
   ASSERT_FALSE(lines.empty()) << DirectoryPath();
   std::set<std::string> names;
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
     SCOPED_TRACE(line);
     const std::size_t equals = line.find('=');
     ASSERT_NE(equals, std::string::npos);
-    const std::string name = line.substr(0, equals);
-    const std::string code = line.substr(equals + 1);
+    const std::string name(line.substr(0, equals));
+    const std::string code(line.substr(equals + 1));
     EXPECT_EQ(kCodes.count(code), 1u) << "not a contest oblast code";
     // The host's form: "UA", the district digit, the first suffix letter.
     ASSERT_EQ(name.size(), 4u);
@@ -61,7 +62,7 @@ TEST(RussiaDom, EveryLineIsADistrictAndAContestCode) {
 }
 
 TEST(RussiaDom, HoldsEveryDistrictOfTheAllocationAndNoOther) {
-  const OblastDirectory directory(LoadDirectoryLines(DirectoryPath()));
+  const OblastDirectory directory = LoadDirectory(DirectoryPath());
   std::size_t districts = 0;
   for (const auto& [digit, letters] : kDistricts) {
     for (char letter : letters) {
@@ -70,11 +71,11 @@ TEST(RussiaDom, HoldsEveryDistrictOfTheAllocationAndNoOther) {
       ++districts;
     }
   }
-  EXPECT_EQ(LoadDirectoryLines(DirectoryPath()).size(), districts);
+  EXPECT_EQ(directory.lines().size(), districts);
 }
 
 TEST(RussiaDom, KaliningradAndTheEuropeanDistrictsOfDigitsEightAndNine) {
-  const OblastDirectory directory(LoadDirectoryLines(DirectoryPath()));
+  const OblastDirectory directory = LoadDirectory(DirectoryPath());
   struct Case {
     const char* name;
     const char* code;

@@ -92,6 +92,7 @@ class OblastItems : public QAbstractListModel {
       captions_.push_back(std::move(captions[i]));
       shown_.push_back(std::move(shown[i]));
     }
+    given_.assign(captions_.size(), Look::Unknown);
   }
 
   int rowCount(const QModelIndex& parent) const override {
@@ -105,13 +106,14 @@ class OblastItems : public QAbstractListModel {
       case Qt::DisplayRole:
         return shown_[row];
       case Qt::ForegroundRole:
-        // LV1CustomDrawItem; no keys at all leaves the list's own look.
-        if (keys_.size() == 0) return {};
-        return Counted(row) ? QColor(Qt::red) : QColor(Qt::black);
       case Qt::FontRole: {
-        if (keys_.size() == 0) return {};
+        // LV1CustomDrawItem; no keys at all leaves the list's own look.
+        const Look look = LookOf(row);
+        given_[row] = look;
+        if (look == Look::Own) return {};
+        if (role == Qt::ForegroundRole) return look == Look::Red ? QColor(Qt::red) : QColor(Qt::black);
         QFont font = list_.font();
-        font.setBold(Counted(row));
+        font.setBold(look == Look::Red);
         return font;
       }
       default:
@@ -122,12 +124,40 @@ class OblastItems : public QAbstractListModel {
   // Tells the view that every item's colour and weight may have changed.
   void Restyle() {
     if (captions_.empty()) return;
+    for (std::size_t row = 0; row < captions_.size(); ++row) given_[row] = LookOf(row);
+    Seen();
     emit dataChanged(index(0), index(rowCount({}) - 1), {Qt::ForegroundRole, Qt::FontRole});
   }
+
+  // Tells the view of each item whose look is no longer the one it was last
+  // given, so that only those are drawn again.
+  void RestyleChanged() {
+    // Keys are only ever appended, or all removed after KeysMayReset: with
+    // as many keys as before and the same band no look can have changed.
+    if (!stale_ && keys_.size() == seenKeys_ && bandText_ == seenBand_) return;
+    for (std::size_t row = 0; row < captions_.size(); ++row) {
+      const Look look = LookOf(row);
+      if (look == given_[row]) continue;
+      given_[row] = look;
+      const QModelIndex item = index(static_cast<int>(row));
+      emit dataChanged(item, item, {Qt::ForegroundRole, Qt::FontRole});
+    }
+    Seen();
+  }
+
+  // The keys are about to be emptied (a recount).
+  void KeysMayReset() { stale_ = true; }
 
   const std::vector<QString>& shown() const { return shown_; }
 
  private:
+  enum class Look : unsigned char { Unknown, Own, Black, Red };
+
+  Look LookOf(std::size_t row) const {
+    if (keys_.size() == 0) return Look::Own;
+    return Counted(row) ? Look::Red : Look::Black;
+  }
+
   // True iff some oblast key contains band + "|" + caption + "|", so with an
   // empty band text a code counted on any band qualifies.
   bool Counted(std::size_t row) const {
@@ -138,11 +168,25 @@ class OblastItems : public QAbstractListModel {
     return keys_.AnyKeyContains(text);
   }
 
+  void Seen() {
+    seenKeys_ = keys_.size();
+    seenBand_ = bandText_;
+    stale_ = false;
+  }
+
   const OblastKeyList& keys_;
   const std::string& bandText_;
   const QWidget& list_;
   std::vector<std::string> captions_;
   std::vector<QString> shown_;
+  // The look each item was last given, to the view or to anyone asking: an
+  // item drawn between a change of the keys and the news of it was drawn as
+  // it then stood, and is drawn again if that look does not last.
+  mutable std::vector<Look> given_;
+  // The keys and the band as of the last restyle.
+  std::size_t seenKeys_ = 0;
+  std::string seenBand_;
+  bool stale_ = true;
 };
 
 OblastWindow::OblastWindow(QWidget* owner, Contest& contest, FormStorage& bandStore)
@@ -256,14 +300,30 @@ void OblastWindow::selectStoredBand() {
 }
 
 void OblastWindow::selectBand(int n) {
-  if (n >= 1 && n <= static_cast<int>(bandButtons_.size())) {
-    bandButtons_[static_cast<std::size_t>(n) - 1]->setChecked(true);
-    currentBandText_ = std::string(kBandNames[static_cast<std::size_t>(n) - 1]);
-  }
+  chooseBand(n);
   // Queued for the next paint: the window only has to be right when the
   // events are processed.
   items_->Restyle();
   list_->viewport()->update();
+}
+
+void OblastWindow::bandFollowed(int band) {
+  chooseBand(band);
+  // After every counted QSO: only the items whose look it changed are drawn.
+  items_->RestyleChanged();
+}
+
+void OblastWindow::recountStarted() { items_->KeysMayReset(); }
+
+// A QSO that counts nothing on one of the nine bands can still add a key that
+// an item looks for.
+void OblastWindow::figuresChanged() { items_->RestyleChanged(); }
+
+void OblastWindow::chooseBand(int n) {
+  if (n >= 1 && n <= static_cast<int>(bandButtons_.size())) {
+    bandButtons_[static_cast<std::size_t>(n) - 1]->setChecked(true);
+    currentBandText_ = std::string(kBandNames[static_cast<std::size_t>(n) - 1]);
+  }
   bandStore_.SetValue(QString::fromLatin1(kCurrentBandKey), QString::number(n));
 }
 

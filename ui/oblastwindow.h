@@ -53,7 +53,14 @@ class OblastWindow : public QWidget, private ContestObserver {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void bandFollowed(int band) override { selectBand(band); }
+  // The contest's news: what selectBand does, but only the items whose look
+  // changed are drawn again.
+  void bandFollowed(int band) override;
+  void recountStarted() override;
+  void figuresChanged() override;
+  // Puts band button n down when there is one, makes its band the current
+  // one, and keeps n as CurrentBand.
+  void chooseBand(int n);
   // FormShow: selects the stored band.
   void selectStoredBand();
   void bandClicked(QAbstractButton* button);

@@ -1,5 +1,6 @@
 #include "statisticswindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -59,6 +60,19 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
+// A value cell of the grid: its text is its figure, or empty, worked out
+// whenever the cell is drawn or read. A new figure then costs no more than
+// storing it, where a new text would go through the whole model and view.
+class FigureCell : public QTableWidgetItem {
+ public:
+  QVariant data(int role) const override {
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return QTableWidgetItem::data(role);
+    return figure ? QString::number(*figure) : QString();
+  }
+
+  std::optional<int64_t> figure;
+};
+
 StatisticsWindow::StatisticsWindow(Contest& contest, LogQuery& query, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -101,7 +115,15 @@ StatisticsWindow::StatisticsWindow(Contest& contest, LogQuery& query, QWidget* o
     gridPalette.setColor(group, QPalette::Base, kGridColour);
   grid_->setPalette(gridPalette);
   for (int row = 0; row < kGridRows; ++row)
-    for (int column = 0; column < kGridColumns; ++column) grid_->setItem(row, column, new QTableWidgetItem);
+    for (int column = 0; column < kGridColumns; ++column) {
+      if (row == 0 || column == 0) {
+        grid_->setItem(row, column, new QTableWidgetItem);
+        continue;
+      }
+      auto* cell = new FigureCell;
+      cells_[static_cast<std::size_t>(row) - 1][static_cast<std::size_t>(column) - 1] = cell;
+      grid_->setItem(row, column, cell);
+    }
   grid_->setEnabled(false);
 
   panel_ = new QFrame(this);
@@ -123,7 +145,10 @@ StatisticsWindow::StatisticsWindow(Contest& contest, LogQuery& query, QWidget* o
   QPalette labelPalette = scoreLabel_->palette();
   labelPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
   scoreLabel_->setPalette(labelPalette);
-  scoreLabel_->adjustSize();
+  // "Score: ..." is never markup; saying so spares the check at every QSO.
+  scoreLabel_->setTextFormat(Qt::PlainText);
+  scoreFontFixedPitch_ = scoreLabel_->fontInfo().fixedPitch();
+  fitScoreLine();
 
   recalcButton_ = MakeButton(panel_, kRecalcButtonName, QString::fromLatin1(kRecalcButtonCaption), CalculatorIcon(),
                              QRect(120, 18, 102, 25));
@@ -189,21 +214,64 @@ void StatisticsWindow::recount() {
 void StatisticsWindow::recountStarted() { blankGrid(); }
 
 void StatisticsWindow::blankGrid() {
-  for (int column = 1; column < grid_->columnCount(); ++column)
-    for (int row = 1; row < grid_->rowCount(); ++row) grid_->item(row, column)->setText(QString());
+  for (int row = 1; row < kGridRows; ++row) {
+    QRect changed;
+    for (int column = 1; column < kGridColumns; ++column) setCell(row, column, std::nullopt, changed);
+    if (!changed.isNull()) grid_->viewport()->update(changed);
+  }
+}
+
+void StatisticsWindow::setCell(int row, int column, std::optional<int64_t> figure, QRect& changed) {
+  FigureCell* cell = cells_[static_cast<std::size_t>(row) - 1][static_cast<std::size_t>(column) - 1];
+  if (cell->figure == figure) return;
+  cell->figure = figure;
+  const QModelIndex index = grid_->model()->index(row, column);
+  changed |= grid_->visualRect(index);
+  // Whoever follows the grid hears of the change as of a new text. The
+  // model's signal, which a screen reader follows, also repaints the cell
+  // on its own and has the table send its signals; without a screen reader
+  // the table's signals alone are sent.
+  if (QAccessible::isActive()) {
+    emit grid_->model()->dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return;
+  }
+  emit grid_->itemChanged(cell);
+  emit grid_->cellChanged(row, column);
 }
 
 void StatisticsWindow::figuresChanged() {
   const StatisticsView view = contest_.Statistics();
-  for (std::size_t line = 0; line < view.bandRows.size(); ++line) {
-    if (!view.bandRows[line]) continue;
-    for (int column = 0; column < 4; ++column)
-      grid_->item(static_cast<int>(line) + 1, column + 1)->setText(QString::number((*view.bandRows[line])[column]));
-  }
-  for (int column = 0; column < 4; ++column)
-    grid_->item(kGridRows - 1, column + 1)->setText(QString::number(view.total[column]));
-  scoreLabel_->setText(QString::fromStdString(view.scoreLine));
-  scoreLabel_->adjustSize();
+  // Only the cells that changed are repainted, a rectangle per grid row.
+  const auto showRow = [this](int row, const std::array<int64_t, 4>& figures) {
+    QRect changed;
+    for (int column = 1; column < kGridColumns; ++column)
+      setCell(row, column, figures[static_cast<std::size_t>(column) - 1], changed);
+    if (!changed.isNull()) grid_->viewport()->update(changed);
+  };
+  for (std::size_t line = 0; line < view.bandRows.size(); ++line)
+    if (view.bandRows[line]) showRow(static_cast<int>(line) + 1, *view.bandRows[line]);
+  showRow(kGridRows - 1, view.total);
+  setScoreLine(view.scoreLine);
+}
+
+void StatisticsWindow::setScoreLine(const std::string& line) {
+  if (line == shownScoreLine_) return;
+  shownScoreLine_ = line;
+  const QString text = QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+  scoreLabel_->setText(text);
+  // The label sizes itself to its text. Measuring the text is most of the
+  // cost of a QSO, and with a fixed pitch only a new length can change it.
+  if (scoreFontFixedPitch_ && text.size() == fittedLength_) return;
+  fitScoreLine();
+  fittedLength_ = text.size();
+}
+
+void StatisticsWindow::fitScoreLine() {
+  // Fixed at the size of its text: a label of fixed size does not ask its
+  // panel for a new layout at every new text. A fixed size would also be the
+  // least its size hint gives, so it is released first.
+  scoreLabel_->setMinimumSize(0, 0);
+  scoreLabel_->setFixedSize(scoreLabel_->sizeHint());
 }
 
 void StatisticsWindow::closeEvent(QCloseEvent* event) {

@@ -12,11 +12,18 @@
 #include <QTableWidget>
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "contest.h"
 #include "formstorage.h"
 #include "recalc.h"
 
 namespace rdxc {
+
+class FigureCell;
 
 class StatisticsWindow : public QWidget, private ContestObserver {
   Q_OBJECT
@@ -53,6 +60,12 @@ class StatisticsWindow : public QWidget, private ContestObserver {
   // Sets the header texts and recounts; every showing runs it.
   void fillHeadersAndRecount();
   void blankGrid();
+  // Gives the value cell at row (1 to 7) and column (1 to 4) figure, or
+  // blanks it, when it shows something else; its rectangle joins changed.
+  void setCell(int row, int column, std::optional<int64_t> figure, QRect& changed);
+  void setScoreLine(const std::string& line);
+  // Makes the score line exactly the size of its text.
+  void fitScoreLine();
 
   Contest& contest_;
   LogQuery& query_;
@@ -63,6 +76,14 @@ class StatisticsWindow : public QWidget, private ContestObserver {
   QLabel* scoreLabel_;
   QPushButton* recalcButton_;
   QPushButton* oblastButton_;
+  // The value cells, row 1 first, and the score line as shown, so that
+  // only what changed is set and repainted.
+  std::array<std::array<FigureCell*, 4>, 7> cells_{};
+  std::string shownScoreLine_;
+  // With a fixed-pitch font the score line's size follows the length of its
+  // text alone; else it is measured at every change.
+  bool scoreFontFixedPitch_ = false;
+  qsizetype fittedLength_ = -1;
 };
 
 }  // namespace rdxc

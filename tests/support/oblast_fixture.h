@@ -173,7 +173,10 @@ class DomList : public ::testing::Test {
   }
 
   // A QSO logged by the host and counted.
-  void Count(const QsoRow& qso) {
+  void Count(const QsoRow& qso) { EXPECT_GT(AddQso(qso), 0); }
+
+  // A QSO logged by the host, a duplicate allowed: its points or -1.
+  int32_t AddQso(const QsoRow& qso) {
     TContestData current = record_;
     WriteSlot(current.CallSign, qso.call);
     WriteSlot(current.DigiBand, qso.band);
@@ -183,7 +186,7 @@ class DomList : public ::testing::Test {
     WriteSlot(current.MainPrefix, "UA1");
     WriteSlot(current.DXCCPrefix, "UA");
     TheContest().TakeRecord(current);
-    EXPECT_GT(TheContest().AddQso(), 0);
+    return TheContest().AddQso();
   }
 
   static QAbstractButton* Button(QWidget* window, int n) {

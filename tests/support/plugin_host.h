@@ -45,6 +45,26 @@ struct Plugin {
 // A slot's text as a std::string, for comparisons and concatenation.
 inline std::string Get(const uint8_t* slot) { return std::string(ReadSlot(slot)); }
 
+// What _AddQSO, _GetScore, _GrabNumber and _Release answer with record that
+// is not their answer without a window (0, 0, the empty text written into a
+// slot whose other bytes stay), each described; none when all are. The
+// lookup asks for UA3A, which every directory of the tests holds.
+inline std::vector<std::string> NotAsWithNoWindow(const Plugin& plugin, const TContestData& record) {
+  std::vector<std::string> wrong;
+  if (const int32_t points = plugin.AddQSO(&record); points != 0)
+    wrong.push_back("_AddQSO: " + std::to_string(points));
+  if (const int32_t points = plugin.GetScore(&record); points != 0)
+    wrong.push_back("_GetScore: " + std::to_string(points));
+  TContestData lookup = record;
+  WriteSlot(lookup.MainPrefix, "UA3A");
+  uint8_t slot[kSlotSize];
+  std::memset(slot, '#', sizeof slot);
+  plugin.GrabNumber(&lookup, slot);
+  if (slot[0] != 0 || slot[1] != '#') wrong.push_back("_GrabNumber: \"" + std::string(ReadSlot(slot)) + "\"");
+  plugin.Release();
+  return wrong;
+}
+
 // One QSO of a log, in the host's column terms.
 struct QsoRow {
   std::string call, band, mode, continent, report, mainPrefix, dxccPrefix;
