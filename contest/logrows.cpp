@@ -21,7 +21,8 @@ constexpr auto kCallColumn = static_cast<std::size_t>(LogColumn::CallSign);
 // by the rest afterwards.
 uint64_t SortKey(std::string_view call) {
   unsigned char bytes[8] = {};
-  std::memcpy(bytes, call.data(), std::min<std::size_t>(call.size(), 7));
+  // An empty text (a null value) may have no bytes at all behind it.
+  if (!call.empty()) std::memcpy(bytes, call.data(), std::min<std::size_t>(call.size(), 7));
   uint64_t key = 0;
   for (int i = 0; i < 7; ++i) key = key << 8 | bytes[i];
   return key << 8 | std::min<std::size_t>(call.size(), 8);
