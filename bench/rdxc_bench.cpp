@@ -7,6 +7,8 @@
 //   B1  recount of N rows (the first showing by _Run, and the Recalc button)
 //       against stepping through the seven columns ORDER BY CallSign with the
 //       sqlite3 interface
+//   B1f the same recount at 1M and 5M rows against the floor: a bare,
+//       unordered sqlite3 scan of the seven columns, nothing copied or sorted
 //   B2  one _AddQSO and one _GetScore with N QSOs counted, against N = 1,000
 //   B2t one _AddQSO against one _GetScore, both with 100,000 QSOs counted
 //   B2p the event-loop pass after an _AddQSO, oblast window closed and open,
@@ -215,36 +217,53 @@ Log MakeLog(const std::string& name, std::size_t rows, uint64_t seed, bool count
   return log;
 }
 
-// The yardstick of B1: the seven columns, ordered by call sign, read as text
-// through the sqlite3 interface on a connection of its own, opened the way
-// Qt's driver opens the host's (no mutex, private cache).
-double OrderedSqliteRead(const std::string& file, std::size_t expectRows) {
+// Times stepping through the seven columns of the log, ORDER BY CallSign
+// or in table order, on a connection of its own opened the way Qt's driver
+// opens the host's (no mutex, private cache). Each text's first byte is
+// touched so that nothing is skipped.
+double TimedSqliteRead(const std::string& file, std::size_t expectRows, bool ordered) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE,
                       nullptr) != SQLITE_OK)
     throw std::runtime_error("cannot open " + file);
   const auto start = Clock::now();
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db,
-                         "SELECT QSOReportRecived, DXCCPrefix, MainPrefix, CallSign, DigiBand, QSOMode, Continent"
-                         " FROM log ORDER BY CallSign",
-                         -1, &statement, nullptr) != SQLITE_OK)
+  const std::string sql = std::string("SELECT QSOReportRecived, DXCCPrefix, MainPrefix, CallSign, DigiBand, QSOMode,"
+                                      " Continent FROM log") +
+                          (ordered ? " ORDER BY CallSign" : "");
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
     throw std::runtime_error(sqlite3_errmsg(db));
   std::size_t rows = 0;
   std::size_t bytes = 0;
   while (sqlite3_step(statement) == SQLITE_ROW) {
     for (int c = 0; c < 7; ++c) {
-      const unsigned char* text = sqlite3_column_text(statement, c);
-      bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, c)) + (text ? text[0] : 0);
+      if (ordered) {
+        const unsigned char* text = sqlite3_column_text(statement, c);
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, c)) + (text ? text[0] : 0);
+      } else {
+        // The value calls that the recount's reader makes.
+        sqlite3_value* value = sqlite3_column_value(statement, c);
+        const auto* text = static_cast<const unsigned char*>(sqlite3_value_blob(value));
+        const int size = sqlite3_value_bytes(value);
+        bytes += static_cast<std::size_t>(size) + (text && size ? text[0] : 0);
+      }
     }
     ++rows;
   }
   sqlite3_finalize(statement);
   const double seconds = Since(start);
   sqlite3_close(db);
-  if (rows != expectRows || bytes == 0) throw std::runtime_error("the yardstick read the wrong rows");
+  if (rows != expectRows || bytes == 0) throw std::runtime_error("the sqlite3 read got the wrong rows");
   return seconds;
 }
+
+// The yardstick of B1: the seven columns, ordered by call sign, read as text.
+double OrderedSqliteRead(const std::string& file, std::size_t expectRows) {
+  return TimedSqliteRead(file, expectRows, true);
+}
+
+// The floor of B1f: the seven columns in table order, nothing copied or sorted.
+double BareSqliteScan(const std::string& file, std::size_t expectRows) { return TimedSqliteRead(file, expectRows, false); }
 
 // ---------------------------------------------------------------------------
 
@@ -314,6 +333,48 @@ void B1(const Options& options) {
   }
   Report("B1 fixed cost: _Run, fresh window", "0 rows", Time(Median(run)), "-", NAN, NAN);
   Report("B1 fixed cost: Recalc button", "0 rows", Time(Median(recalc)), "-", NAN, NAN);
+}
+
+// B1f: the recount (the Recalc button on an open window, and _Run on a
+// fresh one) against the bare scan of the same table, taken in turns.
+void B1f(const Options& options) {
+  std::vector<std::size_t> sizes = {1'000'000, 5'000'000};
+  if (options.quick) sizes = {100'000, 1'000'000};
+  for (std::size_t rows : sizes) {
+    const Log log = MakeLog("rows" + std::to_string(rows), rows, rows);
+    const int repeats = rows >= 5'000'000 ? 5 : 9;
+    std::vector<double> bare, run, recalc;
+    BareSqliteScan(log.file, log.rows);  // the file's pages into the cache
+    UseLog(log.file);
+    for (int r = 0; r < repeats; ++r) {
+      plugin.Release();
+      Settle();
+      bare.push_back(BareSqliteScan(log.file, log.rows));
+      auto start = Clock::now();
+      QWidget* window = OpenContest();
+      run.push_back(Since(start));
+      if (Total(window, 1) != static_cast<long long>(log.contacts)) throw std::runtime_error("B1f: wrong count");
+      Settle();
+      bare.push_back(BareSqliteScan(log.file, log.rows));
+      auto* button = Child<QAbstractButton>(window, "RzBitBtn1");
+      start = Clock::now();
+      button->click();
+      recalc.push_back(Since(start));
+      if (Total(window, 1) != static_cast<long long>(log.contacts)) throw std::runtime_error("B1f: wrong count");
+      Settle();
+      Progress(Format("B1f %zu rows, round %d: bare scan %s, _Run %s, Recalc %s", rows, r + 1,
+                      Time(bare.back()).c_str(), Time(run.back()).c_str(), Time(recalc.back()).c_str()));
+    }
+    const double floor = Median(bare);
+    const std::string size = Count(rows) + " rows";
+    const double target = rows >= 5'000'000 ? 1.5 : rows >= 1'000'000 ? 1.3 : NAN;
+    Report("B1f recount: Recalc button", size, Time(Median(recalc)), "bare 7-column scan " + Time(floor),
+           Median(recalc) / floor, target);
+    Report("B1f recount: _Run, fresh window", size, Time(Median(run)), "bare 7-column scan " + Time(floor),
+           Median(run) / floor, NAN);
+  }
+  plugin.Release();
+  Settle();
 }
 
 // Times each call of entry on records, the host's event loop running in
@@ -884,7 +945,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--work" && i + 1 < argc) {
       workDir = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--only B1,B2,B2t,B2p,B3,B4,B5,B6] [--work DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--quick] [--only B1,B1f,B2,B2t,B2p,B3,B4,B5,B6] [--work DIR]\n", argv[0]);
       return 2;
     }
   }
@@ -907,7 +968,8 @@ int main(int argc, char** argv) {
     std::printf("Qt %s, SQLite %s\n", qVersion(), sqlite3_libversion());
     std::fflush(stdout);
     const auto start = Clock::now();
-    for (const auto& [name, bench] : {std::pair{"B1", &B1}, {"B2", &B2}, {"B3", &B3}, {"B4", &B4}, {"B5", &B5}, {"B6", &B6}}) {
+    for (const auto& [name, bench] :
+         {std::pair{"B1", &B1}, {"B1f", &B1f}, {"B2", &B2}, {"B3", &B3}, {"B4", &B4}, {"B5", &B5}, {"B6", &B6}}) {
       if (!options.Runs(name)) continue;
       Progress(std::string(name) + " ...");
       bench(options);

@@ -6,7 +6,7 @@
 #
 #   bench/run.sh                 everything (a few minutes on a recent machine)
 #   bench/run.sh --quick         smaller logs, for a first look
-#   bench/run.sh --only B1,H1    some of B1 B2 B2t B2p B3 B4 B5 B6 H1 (B2 takes in B2t and B2p)
+#   bench/run.sh --only B1,H1    some of B1 B1f B2 B2t B2p B3 B4 B5 B6 H1 (B2 takes in B2t and B2p)
 #
 # BUILD_DIR picks the build folder (default: build-bench beside bench/).
 set -euo pipefail

@@ -41,6 +41,14 @@ class ContestObserver {
 // 0 to 32, byte for byte; 0 when it is none of them.
 int BandNumber(std::string_view band);
 
+// A recount of fewer rows than this is sorted and counted on one thread:
+// below it, starting threads costs about what they save.
+inline constexpr std::size_t kParallelRows = 200'000;
+inline constexpr std::size_t kMostRecountParts = 8;
+
+// Returns how many threads a recount of rows rows shares its work among.
+std::size_t RecountParts(std::size_t rows);
+
 class Contest {
  public:
   // record: the host's record of the _Run that opens the contest, copied
@@ -77,9 +85,13 @@ class Contest {
   // Counts rows in their order, with the own station of the record. The
   // record keeps the texts of the last row reached (DigiBand until
   // FinishRecount); the observers follow the band of the last counted row
-  // that has one, once, at the end.
-  void CountRows(const LogRows& rows);
-  // Puts band back into the record's DigiBand; the figures are complete.
+  // that has one, once, at the end. parts: the bounds of ranges of calls
+  // that SortByCall gave, counted on threads of their own (see RunParts)
+  // when there are two or more and nothing is counted yet.
+  void CountRows(const LogRows& rows, const std::vector<std::size_t>& parts = {});
+  // Puts band back into the record's DigiBand and indexes the QSOs counted;
+  // the figures are complete. Called once the rows are gone, so that the
+  // index does not add to their memory.
   void FinishRecount(std::string_view band);
 
   // The figures of the statistics grid and the score line.
@@ -94,6 +106,7 @@ class Contest {
 
  private:
   Qso RecordQso() const;
+  void CountParts(const LogRows& rows, const std::vector<std::size_t>& parts);
   void Follow(int band);
 
   TContestData record_;

@@ -1,86 +1,192 @@
 #include "logrows.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+#include <stdexcept>
+#include <utility>
 
+#include "parallel.h"
 #include "rdxc.h"
 
 namespace rdxc {
 
 namespace {
-std::string_view Cut(std::string_view text) { return text.substr(0, std::min(text.size(), kMaxSlotText)); }
+
+constexpr auto kCallColumn = static_cast<std::size_t>(LogColumn::CallSign);
+
+// The sort key of a call (see LogRows::Entry). Calls of up to seven bytes get
+// keys in their exact byte-wise order (a shorter one that the zero padding
+// makes equal is a prefix of the other and comes first); calls of eight bytes
+// and more with equal keys share their first seven bytes and are put in order
+// by the rest afterwards.
+uint64_t SortKey(std::string_view call) {
+  unsigned char bytes[8] = {};
+  // An empty text (a null value) may have no bytes at all behind it.
+  if (!call.empty()) std::memcpy(bytes, call.data(), std::min<std::size_t>(call.size(), 7));
+  uint64_t key = 0;
+  for (int i = 0; i < 7; ++i) key = key << 8 | bytes[i];
+  return key << 8 | std::min<std::size_t>(call.size(), 8);
+}
+
+using Entry = LogRows::Entry;
+
+// Copies n bytes, most texts being a few bytes long: in words, not through
+// a call of memcpy per text.
+inline void CopyShort(char* to, const char* from, std::size_t n) {
+  for (; n >= 8; n -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
+  if (n >= 4) {
+    std::memcpy(to, from, 4);
+    to += 4;
+    from += 4;
+    n -= 4;
+  }
+  if (n >= 2) {
+    std::memcpy(to, from, 2);
+    to += 2;
+    from += 2;
+    n -= 2;
+  }
+  if (n != 0) *to = *from;
+}
+
+// A stable least-significant-digit radix sort of n entries by key, one byte
+// a pass, through scratch; a pass whose byte is the same in every key is
+// skipped. Returns where the sorted entries are: data or scratch.
+Entry* RadixSort(Entry* data, Entry* scratch, std::size_t n) {
+  std::array<std::array<uint32_t, 256>, 8> counts{};
+  for (std::size_t i = 0; i < n; ++i)
+    for (int pass = 0; pass < 8; ++pass) ++counts[pass][(data[i].key >> (8 * pass)) & 0xff];
+  for (int pass = 0; pass < 8; ++pass) {
+    std::array<uint32_t, 256>& count = counts[pass];
+    if (std::find(count.begin(), count.end(), static_cast<uint32_t>(n)) != count.end()) continue;
+    uint32_t sum = 0;
+    for (uint32_t& c : count) {
+      const uint32_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (std::size_t i = 0; i < n; ++i) scratch[count[(data[i].key >> (8 * pass)) & 0xff]++] = data[i];
+    std::swap(data, scratch);
+  }
+  return data;
+}
+
+// The bucket of a key among 65,536: its call's first two bytes. A call lies
+// in one bucket, and the buckets follow the order of the calls.
+std::size_t BucketOf(uint64_t key) { return static_cast<std::size_t>(key >> 48); }
+constexpr std::size_t kBuckets = std::size_t{1} << 16;
+
 }  // namespace
 
 void LogRows::Add(const LogRow& texts) {
-  Ref ref{buffer_.size(), {}};
+  std::size_t bytes = kRowHead;
+  std::array<uint8_t, kLogColumnCount> lengths;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::string_view text = Cut(texts[i]);
-    ref.length[i] = static_cast<uint8_t>(text.size());
-    buffer_.append(text);
+    lengths[i] = static_cast<uint8_t>(std::min(texts[i].size(), kMaxSlotText));
+    bytes += lengths[i];
   }
-  refs_.push_back(ref);
+  if (kBlock - used_ < bytes) {
+    if (blocks_.size() >= (std::size_t{1} << 20)) throw std::length_error("LogRows: too many rows");
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+    used_ = 0;
+  }
+  char* row = blocks_.back().get() + used_;
+  const uint64_t start = (blocks_.size() - 1) * kBlock + used_;
+  entries_.push_back(Entry{SortKey(texts[kCallColumn].substr(0, lengths[kCallColumn])), static_cast<uint32_t>(start),
+                           static_cast<uint8_t>(start >> 32)});
+  used_ += bytes;
+  std::memcpy(row, lengths.data(), kRowHead);
+  row += kRowHead;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    CopyShort(row, texts[i].data(), lengths[i]);
+    row += lengths[i];
+  }
 }
 
 LogRow LogRows::Row(std::size_t i) const {
-  const Ref& ref = refs_[i];
+  const char* at = At(entries_[i].start());
+  const auto* lengths = reinterpret_cast<const uint8_t*>(at);
+  at += kRowHead;
   LogRow row;
-  const char* at = buffer_.data() + ref.start;
   for (std::size_t column = 0; column < row.size(); ++column) {
-    row[column] = std::string_view(at, ref.length[column]);
-    at += ref.length[column];
+    row[column] = std::string_view(at, lengths[column]);
+    at += lengths[column];
   }
   return row;
 }
 
-std::string_view LogRows::Call(const Ref& ref) const {
-  constexpr auto kCall = static_cast<std::size_t>(LogColumn::CallSign);
-  uint64_t start = ref.start;
-  for (std::size_t i = 0; i < kCall; ++i) start += ref.length[i];
-  return std::string_view(buffer_).substr(start, ref.length[kCall]);
+std::string_view LogRows::CallOf(const char* row) {
+  const auto* lengths = reinterpret_cast<const uint8_t*>(row);
+  std::size_t start = kRowHead;
+  for (std::size_t i = 0; i < kCallColumn; ++i) start += lengths[i];
+  return std::string_view(row + start, lengths[kCallColumn]);
 }
 
-void LogRows::SortByCall() {
-  const auto call = [this](const Ref& ref) { return Call(ref); };
-  if (refs_.size() > UINT32_MAX) {
-    std::stable_sort(refs_.begin(), refs_.end(), [&](const Ref& a, const Ref& b) { return call(a) < call(b); });
-    return;
+std::vector<std::size_t> LogRows::SortByCall(std::size_t parts) {
+  const std::size_t n = entries_.size();
+  const auto byCall = [this](const Entry& a, const Entry& b) { return CallOf(At(a.start())) < CallOf(At(b.start())); };
+  if (n > UINT32_MAX) {
+    std::stable_sort(entries_.begin(), entries_.end(), byCall);
+    return {0, n};
   }
-  // Sorting by the first eight bytes of the call as one big-endian number,
-  // then by the call's length (up to nine) and the row number, gives the
-  // stable byte-wise order at a fraction of the cost of comparing texts in
-  // the row buffer: with equal heads, a call of at most eight bytes is a
-  // prefix of the other (the head pads it with zero bytes).
-  struct Entry {
-    uint64_t head;
-    uint64_t tail;  // min(length, 9) above the row number
-  };
-  std::vector<Entry> entries(refs_.size());
-  for (std::size_t row = 0; row < refs_.size(); ++row) {
-    const std::string_view text = call(refs_[row]);
-    uint64_t head = 0;
-    std::memcpy(&head, text.data(), std::min<std::size_t>(text.size(), 8));
-    if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
-    entries[row] = {head, uint64_t{std::min<std::size_t>(text.size(), 9)} << 32 | row};
+  parts = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(1, n / 1024));
+  Entry* const entries = entries_.data();
+  const auto scratch = std::make_unique_for_overwrite<Entry[]>(n);
+  std::vector<std::size_t> bounds = {0};
+  if (parts == 1) {
+    bounds.push_back(n);
+  } else {
+    // Each range of rows counts its keys per bucket; the buckets cut into
+    // parts of about equal size, in call order; then every range of rows
+    // moves its entries to their parts, in row order.
+    std::vector<std::vector<uint32_t>> counts(parts, std::vector<uint32_t>(kBuckets));
+    const auto rowsOf = [&](std::size_t part) { return std::pair{n * part / parts, n * (part + 1) / parts}; };
+    RunParts(parts, [&](std::size_t part) {
+      const auto [begin, end] = rowsOf(part);
+      std::vector<uint32_t>& count = counts[part];
+      for (std::size_t row = begin; row < end; ++row) ++count[BucketOf(entries[row].key)];
+    });
+    std::vector<uint32_t> partOf(kBuckets);
+    std::size_t sum = 0;
+    for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+      partOf[bucket] = static_cast<uint32_t>(bounds.size() - 1);
+      for (std::size_t part = 0; part < parts; ++part) sum += counts[part][bucket];
+      if (bounds.size() < parts && sum >= n * bounds.size() / parts) bounds.push_back(sum);
+    }
+    while (bounds.size() <= parts) bounds.push_back(n);
+    std::vector<std::vector<std::size_t>> next(parts, std::vector<std::size_t>(parts));
+    for (std::size_t from = 0; from < parts; ++from)
+      for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) next[from][partOf[bucket]] += counts[from][bucket];
+    for (std::size_t to = 0; to < parts; ++to) {
+      std::size_t at = bounds[to];
+      for (std::size_t from = 0; from < parts; ++from) at += std::exchange(next[from][to], at);
+    }
+    counts = {};
+    RunParts(parts, [&](std::size_t part) {
+      const auto [begin, end] = rowsOf(part);
+      std::vector<std::size_t>& at = next[part];
+      for (std::size_t row = begin; row < end; ++row) scratch[at[partOf[BucketOf(entries[row].key)]]++] = entries[row];
+    });
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.head != b.head ? a.head < b.head : a.tail < b.tail; });
-  // Calls longer than eight bytes with the same head: by the rest of the
-  // text, rows of one call still in their order.
-  const auto rowOf = [](const Entry& entry) { return static_cast<std::size_t>(entry.tail & UINT32_MAX); };
-  for (std::size_t i = 0; i < entries.size();) {
-    std::size_t j = i + 1;
-    if (entries[i].tail >> 32 == 9)
-      while (j < entries.size() && entries[j].head == entries[i].head) ++j;
-    if (j - i > 1)
-      std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i), entries.begin() + static_cast<std::ptrdiff_t>(j),
-                       [&](const Entry& a, const Entry& b) { return call(refs_[rowOf(a)]) < call(refs_[rowOf(b)]); });
-    i = j;
-  }
-  std::vector<Ref> sorted;
-  sorted.reserve(refs_.size());
-  for (const Entry& entry : entries) sorted.push_back(refs_[rowOf(entry)]);
-  refs_ = std::move(sorted);
+  // The parts' entries are in scratch now, unless there is one part.
+  const bool scattered = parts > 1;
+  RunParts(parts, [&](std::size_t part) {
+    const std::size_t begin = bounds[part];
+    const std::size_t count = bounds[part + 1] - begin;
+    Entry* const from = scattered ? scratch.get() + begin : entries + begin;
+    Entry* const done = RadixSort(from, scattered ? entries + begin : scratch.get() + begin, count);
+    if (done != entries + begin) std::copy(done, done + count, entries + begin);
+    // Calls of eight bytes and more with the same first seven: by the rest
+    // of the text, rows of one call still in their order.
+    for (std::size_t i = begin; i < begin + count;) {
+      std::size_t j = i + 1;
+      const uint64_t key = entries[i].key;
+      while (j < begin + count && entries[j].key == key) ++j;
+      if (j - i > 1 && (key & 0xff) == 8) std::stable_sort(entries + i, entries + j, byCall);
+      i = j;
+    }
+  });
+  return bounds;
 }
 
 }  // namespace rdxc

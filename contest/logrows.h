@@ -1,12 +1,13 @@
 // The rows of one recount, read from the host's log table and held compactly:
-// the seven texts of every row in one buffer, each cut to the 255 bytes a
-// record slot holds. A row is handed on as views of that buffer. Plain C++.
+// the seven texts of every row in large blocks, each cut to the 255 bytes a
+// record slot holds, behind their seven length bytes. A row is handed on as
+// views of those blocks. Plain C++.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -24,25 +25,48 @@ class LogRows {
  public:
   // Appends a row, each text cut to 255 bytes.
   void Add(const LogRow& texts);
-  std::size_t size() const { return refs_.size(); }
-  bool empty() const { return refs_.empty(); }
-  // Returns row i as views of the buffer, valid until the next Add.
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  // Returns row i as views of the blocks, valid as long as the rows.
   LogRow Row(std::size_t i) const;
+  // Returns the call sign of row i alone.
+  std::string_view Call(std::size_t i) const { return CallOf(At(entries_[i].start())); }
   // Asks for row i's bytes ahead of their use: in call order the rows lie
-  // scattered over the buffer.
-  void Prefetch(std::size_t i) const { __builtin_prefetch(buffer_.data() + refs_[i].start); }
-  // Orders the rows by call sign, byte-wise; rows of one call keep their order.
-  void SortByCall();
+  // scattered over the blocks.
+  void Prefetch(std::size_t i) const {
+    // A row of short texts spans one or two cache lines.
+    const char* row = At(entries_[i].start());
+    __builtin_prefetch(row);
+    __builtin_prefetch(row + 63);
+  }
+  // Orders the rows by call sign, byte-wise; rows of one call keep their
+  // order. The work is shared by up to parts threads (see RunParts). Returns
+  // the bounds of up to parts ranges of calls, first 0 and last size(): no
+  // call has rows in two of them.
+  std::vector<std::size_t> SortByCall(std::size_t parts = 1);
+
+  // A row's sort key and place, made as it is added: the sort reads no row
+  // that the key tells apart. The key is the call's first seven bytes as one
+  // big-endian number above min(length, 8); the place is block * kBlock +
+  // offset in 40 bits.
+  struct [[gnu::packed]] Entry {
+    uint64_t key;
+    uint32_t low;
+    uint8_t high;
+    uint64_t start() const { return uint64_t{high} << 32 | low; }
+  };
 
  private:
-  struct Ref {
-    uint64_t start;
-    std::array<uint8_t, kLogColumnCount> length;
-  };
-  std::string_view Call(const Ref& ref) const;
+  // A row starts with its seven lengths, then its texts in column order; no
+  // row crosses a block.
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  static constexpr std::size_t kRowHead = kLogColumnCount;
+  const char* At(uint64_t start) const { return blocks_[start / kBlock].get() + start % kBlock; }
+  static std::string_view CallOf(const char* row);
 
-  std::string buffer_;
-  std::vector<Ref> refs_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = kBlock;  // bytes of the last block in use
+  std::vector<Entry> entries_;  // in row order until SortByCall, then in call order
 };
 
 }  // namespace rdxc

@@ -2,7 +2,7 @@
 # Runs one fuzz target for as long as asked, or replays one input:
 #   fuzz/run.sh TARGET SECONDS [libFuzzer options...]
 #   fuzz/run.sh TARGET FILE...            (replay; entry points trace each step)
-# TARGET: fuzz_entry_points, fuzz_directory, fuzz_settings, fuzz_cabrillo or fuzz_adif.
+# TARGET: fuzz_entry_points, fuzz_recount, fuzz_directory, fuzz_settings, fuzz_cabrillo or fuzz_adif.
 # Builds build-fuzz with clang when needed (RDXC_FUZZ_BUILD names another
 # folder). The fuzzer works on build-fuzz/fuzz/corpus/TARGET, seeded from the
 # committed fuzz/corpus/TARGET, which it never changes; crash inputs go to
@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets="fuzz_entry_points fuzz_directory fuzz_settings fuzz_cabrillo fuzz_adif"
+targets="fuzz_entry_points fuzz_recount fuzz_directory fuzz_settings fuzz_cabrillo fuzz_adif"
 if [ $# -lt 2 ] || [[ " $targets " != *" $1 "* ]]; then
   echo "usage: $0 TARGET SECONDS [libFuzzer options...] | $0 TARGET FILE..." >&2
   echo "TARGET: $targets" >&2

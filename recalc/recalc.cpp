@@ -86,22 +86,60 @@ QSqlDatabase HostConnection(uint32_t connection) {
   return db;
 }
 
-// Every query text passes here before it runs: "SELECT * FROM " and one
-// quoted name, its inner quotes doubled, nothing after it. Whatever the name
-// holds, that reads one table and writes nothing.
-void CheckPlainSelect(std::string_view sql, char quote) {
-  constexpr std::string_view kHead = "SELECT * FROM ";
-  bool plain = sql.size() >= kHead.size() + 2 && sql.substr(0, kHead.size()) == kHead &&
-               sql[kHead.size()] == quote && sql.back() == quote;
-  for (std::size_t i = kHead.size() + 1; plain && i + 1 < sql.size(); ++i) {
-    if (sql[i] == '\0') {
-      plain = false;
-    } else if (sql[i] == quote) {
-      plain = i + 2 < sql.size() && sql[i + 1] == quote;
+// Returns the length of the quoted identifier at the start of text (its
+// inner quotes doubled, no zero byte), or 0 when text starts with none.
+std::size_t QuotedLength(std::string_view text, char quote) {
+  if (text.empty() || text[0] != quote) return 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '\0') return 0;
+    if (text[i] != quote) continue;
+    if (i + 1 < text.size() && text[i + 1] == quote) {
       ++i;
+      continue;
+    }
+    return i + 1;
+  }
+  return 0;
+}
+
+// Every query text passes here before it runs: "SELECT ", then "*" or
+// quoted column names separated by ", ", then " FROM " and one quoted name,
+// nothing after it. Whatever the names hold, that reads one table and
+// writes nothing.
+void CheckPlainSelect(std::string_view sql, char quote) {
+  constexpr std::string_view kHead = "SELECT ";
+  constexpr std::string_view kFrom = " FROM ";
+  bool plain = sql.substr(0, kHead.size()) == kHead;
+  std::string_view rest = plain ? sql.substr(kHead.size()) : std::string_view();
+  if (plain && !rest.empty() && rest[0] == '*') {
+    rest.remove_prefix(1);
+  } else {
+    for (bool more = plain; more;) {
+      const std::size_t n = QuotedLength(rest, quote);
+      plain = n != 0;
+      if (!plain) break;
+      rest.remove_prefix(n);
+      more = rest.substr(0, 2) == ", ";
+      if (more) rest.remove_prefix(2);
     }
   }
+  plain = plain && rest.substr(0, kFrom.size()) == kFrom;
+  if (plain) {
+    rest.remove_prefix(kFrom.size());
+    plain = QuotedLength(rest, quote) == rest.size() && !rest.empty();
+  }
   if (!plain) throw RecalcError("LogQuery: refused to run a query that is not one plain SELECT");
+}
+
+// Returns text quoted as one identifier, inner quotes doubled.
+std::string QuoteSqlite(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
 }
 
 void CheckNoZeroByte(std::string_view name) {
@@ -116,14 +154,7 @@ using SqliteStatement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 // SQLite keeps names as the bytes it was given: the query is built from the
 // name's own bytes, so that one which is not UTF-8 still finds its table.
-SqliteStatement PrepareSqlite(sqlite3* handle, std::string_view name) {
-  CheckNoZeroByte(name);
-  std::string sql = "SELECT * FROM \"";
-  for (char c : name) {
-    if (c == '"') sql += '"';
-    sql += c;
-  }
-  sql += '"';
+SqliteStatement PrepareSqlite(sqlite3* handle, const std::string& sql) {
   CheckPlainSelect(sql, '"');
   sqlite3_stmt* raw = nullptr;
   const int result = sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
@@ -132,6 +163,31 @@ SqliteStatement PrepareSqlite(sqlite3* handle, std::string_view name) {
   // Only a reader: whatever the name holds, nothing here may write.
   if (!sqlite3_stmt_readonly(statement.get())) throw RecalcError("LogQuery: the query is not read-only");
   return statement;
+}
+
+SqliteStatement PrepareSqliteTable(sqlite3* handle, std::string_view name) {
+  CheckNoZeroByte(name);
+  return PrepareSqlite(handle, "SELECT * FROM " + QuoteSqlite(name));
+}
+
+// Returns the steps of the plan SQLite makes for sql, or empty when it
+// cannot tell. Nothing of sql runs.
+std::string QueryPlan(sqlite3* handle, const std::string& sql) {
+  CheckPlainSelect(sql, '"');
+  const std::string explain = "EXPLAIN QUERY PLAN " + sql;
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(handle, explain.data(), static_cast<int>(explain.size()), &raw, nullptr) != SQLITE_OK)
+    return {};
+  const SqliteStatement statement(raw);
+  std::string plan;
+  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(statement.get()); ++c) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), c));
+      plan += text != nullptr ? text : "";
+      plan += '\n';
+    }
+  }
+  return plan;
 }
 
 // Every other driver takes the query as Unicode text. A probe asks the
@@ -165,7 +221,7 @@ void LogQuery::Open(std::string_view tableName) {
   Close();
   const QSqlDatabase db = HostConnection(connection_);
   if (sqlite3* handle = SqliteHandle(db)) {
-    PrepareSqlite(handle, tableName);
+    PrepareSqliteTable(handle, tableName);
   } else {
     std::optional<QSqlQuery> probe;
     ExecSelect(db, tableName, true, probe);
@@ -199,14 +255,35 @@ LogRows LogQuery::ReadAll(const FirstRow& firstRow) {
   // on every way out of here.
   const QSqlDatabase db = HostConnection(connection_);
   if (sqlite3* handle = SqliteHandle(db)) {
-    const SqliteStatement prepared = PrepareSqlite(handle, state_->table);
-    sqlite3_stmt* const statement = prepared.get();
-    const int count = sqlite3_column_count(statement);
-    for (std::size_t i = 0; i < index.size(); ++i) {
-      index[i] = -1;
-      for (int c = 0; c < count && index[i] < 0; ++c)
-        if (EqualsIgnoreCase(sqlite3_column_name(statement, c), kLogColumns[i])) index[i] = c;
+    SqliteStatement prepared = PrepareSqliteTable(handle, state_->table);
+    {
+      sqlite3_stmt* const all = prepared.get();
+      const int count = sqlite3_column_count(all);
+      for (std::size_t i = 0; i < index.size(); ++i) {
+        index[i] = -1;
+        for (int c = 0; c < count && index[i] < 0; ++c)
+          if (EqualsIgnoreCase(sqlite3_column_name(all, c), kLogColumns[i])) index[i] = c;
+      }
+      // With all seven there, only they are read: SQLite then decodes
+      // nothing else of a row. The rows of one call are counted in the
+      // order the table gives them, so this is done only where SQLite
+      // walks the table as it would for every column: fewer columns may
+      // let it read a covering index instead, in that index's order.
+      if (std::all_of(index.begin(), index.end(), [](int c) { return c >= 0; })) {
+        std::string sql = "SELECT ";
+        for (std::size_t i = 0; i < index.size(); ++i) {
+          if (i > 0) sql += ", ";
+          sql += QuoteSqlite(sqlite3_column_name(all, index[i]));
+        }
+        sql += " FROM " + QuoteSqlite(state_->table);
+        const std::string plan = QueryPlan(handle, sql);
+        if (!plan.empty() && plan == QueryPlan(handle, "SELECT * FROM " + QuoteSqlite(state_->table))) {
+          prepared = PrepareSqlite(handle, sql);
+          for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<int>(i);
+        }
+      }
     }
+    sqlite3_stmt* const statement = prepared.get();
     std::array<std::string, kLogColumnCount> numbers;
     for (;;) {
       const int step = sqlite3_step(statement);
@@ -270,8 +347,8 @@ void RecalcFromLog(Contest& contest, LogQuery& query, const std::function<void()
   // query; this one then ends too.
   if (query.IsOpen()) {
     LogRows rows = query.ReadAll([&contest](const LogRow& row, std::size_t columns) { contest.WriteRow(row, columns); });
-    rows.SortByCall();
-    contest.CountRows(rows);
+    const std::vector<std::size_t> parts = rows.SortByCall(RecountParts(rows.size()));
+    contest.CountRows(rows, parts);
   }
   query.Close();
   contest.FinishRecount(band);

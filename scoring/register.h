@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,20 +23,34 @@ struct TQSO {
 // followed by a scan of the call's run answers in a sorted register, but
 // through one hash probe, so neither a QSO nor the recount re-sorts anything.
 //
-// The keys sit packed in large blocks in counting order, and a table of
-// 8-byte slots indexes them: a million QSOs take a few tens of megabytes and
-// a probe touches two cache lines at most. QSOs counted in call order (the
-// recount's) are indexed late, in one pass: until then a duplicate of one of
-// them can only be in the run of its own call, at the end of the blocks.
+// The keys sit packed in large blocks in counting order, and tables of
+// 8-byte slots index them: a million QSOs take a few tens of megabytes and a
+// probe touches two cache lines at most. QSOs counted in call order from an
+// empty register (a recount's) stay a sorted run, indexed late, in one pass,
+// in ranges of calls that may be indexed side by side; every later QSO goes
+// into a table of its own. QSOs counted in call order are indexed late, in one
+// pass: until then a duplicate of one of them can only be in the run of its
+// own call, at the end of the blocks.
 class QsoRegister {
  public:
   // Returns true iff a QSO with this call, band and mode was counted.
   bool IsDuplicate(const TQSO& qso) const;
   // Counts the QSO unless it is a duplicate; returns true iff it was counted.
   bool AppendIfNew(const TQSO& qso);
+  // Counts the QSO, which comes in call order after those counted since
+  // the last lookup: a recount's. REQUIRES: !IsDuplicate(qso).
+  void AppendInCallOrder(const TQSO& qso);
+  // Takes over every QSO of later, which follow those of this register in
+  // call order. REQUIRES: both were filled by AppendInCallOrder alone since
+  // they were last empty, both indexed since or neither, and no call of
+  // later comes before one of this.
+  void AppendRegister(QsoRegister&& later);
+  // Calls piece(i) for every i below count, maybe on threads of the caller's.
+  using Runner = std::function<void(std::size_t count, const std::function<void(std::size_t)>& piece)>;
   // Indexes the QSOs counted in call order so far; afterwards every lookup is
-  // one probe. Lookups do it themselves when they need to.
-  void Index() const;
+  // one probe. Lookups do it themselves when they need to. The ranges that
+  // AppendRegister joined are indexed apart, through run when it is given.
+  void Index(const Runner& run = {}) const;
   void Clear();
   std::size_t size() const { return size_; }
 
@@ -57,8 +72,15 @@ class QsoRegister {
   bool Pending() const { return indexedEnd_ != End(); }
   std::string_view RunCall() const;
   bool InTable(std::string_view key, uint64_t hash) const;
+  bool InSorted(const Key& key) const;
+  struct Segment;
+  void Seal(const Runner& run) const;
+  void IndexSegment(Segment& segment) const;
+  void HashPending() const;
+  static std::string_view CallOf(std::string_view key);
   bool Contains(const Key& key) const;
   void Add(const Key& key);
+  uint64_t Store(const Key& key);
   void Put(uint64_t offset, uint64_t hash) const;
   void Grow(std::size_t slots) const;
 
@@ -79,6 +101,20 @@ class QsoRegister {
   // start at runStart_.
   mutable uint64_t runStart_ = 0;
   mutable std::size_t runKeys_ = 0;
+  // The keys before sortedEnd_ (sortedKeys_ of them) are the sorted run, in
+  // no slot of slots_ but in segments: ranges of it in call order, each
+  // with slots of its own (as in slots_, the offset counted from begin).
+  // Before the run is indexed, segments_ holds the ranges that were joined.
+  struct Segment {
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    std::size_t keys = 0;
+    std::vector<uint64_t> table;
+    std::string first;  // the call of its first key, so that a lookup reads no key to pick it
+  };
+  mutable uint64_t sortedEnd_ = 0;
+  mutable std::size_t sortedKeys_ = 0;
+  mutable std::vector<Segment> segments_;
 };
 
 }  // namespace rdxc

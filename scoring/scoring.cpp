@@ -68,6 +68,11 @@ void Scoring::DxccStep(const Qso& qso, TStatistic& row) {
   dxccKeys_.Append(std::move(key));
 }
 
+bool Scoring::IsEmpty() const {
+  return qsoList_.size() == 0 && statList_.rows().empty() && oblastKeys_.size() == 0 && dxccKeys_.size() == 0 &&
+         mainPrefixKeys_.size() == 0;
+}
+
 void Scoring::Clear() {
   qsoList_.Clear();
   statList_.Clear();

@@ -36,9 +36,11 @@ class Scoring {
 
   // Empties the register, the rows and the three key lists.
   void Clear();
+  // Returns true iff nothing is counted and no key is held.
+  bool IsEmpty() const;
   // Indexes the QSOs that a recount counted in call order, so that the host's
-  // next call does not pay for it.
-  void IndexQsos() const { qsoList_.Index(); }
+  // next call does not pay for it; run as in QsoRegister::Index.
+  void IndexQsos(const QsoRegister::Runner& run = {}) const { qsoList_.Index(run); }
 
   const QsoRegister& QsoList() const { return qsoList_; }
   const class StatList& StatList() const { return statList_; }
@@ -47,6 +49,9 @@ class Scoring {
   const KeyList& MainPrefixKeys() const { return mainPrefixKeys_; }
 
  private:
+  // Counts a recount's rows into the state, as ScoreQso does one by one.
+  friend class RecountScorer;
+
   void OblastStep(const Qso& qso, TStatistic& row);
   void DxccStep(const Qso& qso, TStatistic& row);
 

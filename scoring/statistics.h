@@ -30,6 +30,8 @@ class StatList {
  public:
   // Returns the row of band, appending TStatistic{band} when there is none.
   TStatistic& FindOrCreate(std::string_view band);
+  // Returns row i. REQUIRES: i < rows().size().
+  TStatistic& Row(std::size_t i) { return rows_[i]; }
   void Clear();
   const std::vector<TStatistic>& rows() const { return rows_; }
 

@@ -309,6 +309,23 @@ TEST_P(RecountOnDriver, NullInEveryColumnReadsAsEmptyText) {
   EXPECT_EQ(GetScore(Log(), {}), -1) << "the empty QSO is in the register";
 }
 
+// Of two rows with the same call, band and mode the one the table gives
+// first counts, with its own prefix: an index that holds the seven columns,
+// in another order, does not change which.
+TEST_P(RecountOnDriver, AnIndexOverTheSevenColumnsKeepsTheTablesOrder) {
+  host_->CreateLog("log", {
+                              {"UA3A", "14", "CW", "EU", "599 2", "UA3A", "UA9"},
+                              {"UA3A", "14", "CW", "EU", "599 1", "F", "F"},
+                              {"DL1A", "14", "CW", "EU", "599 4", "DL1", "DL"},
+                          });
+  host_->Exec(QStringLiteral("CREATE INDEX seven ON log (CallSign, DigiBand, QSOMode, Continent, QSOReportRecived,"
+                             " MainPrefix, DXCCPrefix)"));
+  QWidget* window = Open(Log());
+  EXPECT_EQ(TakeErrorBoxes(), std::vector<std::string>{});
+  // UA3A counts with UA9, 10 points, not with F, 3; DL1A 2 points.
+  EXPECT_EQ(Grid(window)[4], (std::vector<std::string>{"20", "2", "12", "0", "2"}));
+}
+
 // Every text is cut to the 255 bytes of a record slot: calls, entities and
 // exchanges that differ only after byte 255 are the same.
 TEST_P(RecountOnDriver, ValuesLongerThan255BytesAreCut) {
