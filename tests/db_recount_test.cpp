@@ -203,6 +203,16 @@ TEST_P(RecountOnDriver, DatabaseFaultsAreShownAndTheNextRecountIsRight) {
   host_->CreateLog("log", kGoodLog);
   const bool sqlite = host_->driver() == Driver::SQLite;
   HostLog& host = *host_;
+  // Another writer holds the table.
+  const auto lockTable = [&] {
+    if (sqlite) {
+      Exec(host.Other(), QStringLiteral("BEGIN EXCLUSIVE"));
+    } else {
+      ASSERT_TRUE(host.Other().transaction());
+      Exec(host.Other(), QStringLiteral("LOCK TABLE log IN ACCESS EXCLUSIVE MODE"));
+    }
+  };
+  const auto unlockTable = [&] { sqlite ? Exec(host.Other(), QStringLiteral("ROLLBACK")) : void(host.Other().rollback()); };
   struct Case {
     const char* name;
     bool duringRecount;            // the fault comes from the events the recount dispatches
@@ -210,27 +220,8 @@ TEST_P(RecountOnDriver, DatabaseFaultsAreShownAndTheNextRecountIsRight) {
     std::function<void()> repair;  // takes it away again
     std::vector<std::string> words;  // what the box says, one of these
   } cases[] = {
-      {"the table locked by another writer", false,
-       [&] {
-         if (sqlite) {
-           Exec(host.Other(), QStringLiteral("BEGIN EXCLUSIVE"));
-         } else {
-           ASSERT_TRUE(host.Other().transaction());
-           Exec(host.Other(), QStringLiteral("LOCK TABLE log IN ACCESS EXCLUSIVE MODE"));
-         }
-       },
-       [&] { sqlite ? Exec(host.Other(), QStringLiteral("ROLLBACK")) : void(host.Other().rollback()); },
-       {"database is locked", "lock timeout"}},
-      {"the table locked by another writer during the recount", true,
-       [&] {
-         if (sqlite) {
-           Exec(host.Other(), QStringLiteral("BEGIN EXCLUSIVE"));
-         } else {
-           ASSERT_TRUE(host.Other().transaction());
-           Exec(host.Other(), QStringLiteral("LOCK TABLE log IN ACCESS EXCLUSIVE MODE"));
-         }
-       },
-       [&] { sqlite ? Exec(host.Other(), QStringLiteral("ROLLBACK")) : void(host.Other().rollback()); },
+      {"the table locked by another writer", false, lockTable, unlockTable, {"database is locked", "lock timeout"}},
+      {"the table locked by another writer during the recount", true, lockTable, unlockTable,
        {"database is locked", "lock timeout"}},
       {"the host's connection closed", false, [&] { host.db().close(); }, [&] { ASSERT_TRUE(host.db().open()); },
        {"is not open"}},
