@@ -1,6 +1,7 @@
 #include "logrows.h"
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -21,6 +22,16 @@ constexpr auto kCallColumn = static_cast<std::size_t>(LogColumn::CallSign);
 
 using Entry = LogRows::Entry;
 
+// Copies n bytes, sizeof(Word) to twice that, as two words that may overlap.
+template <class Word>
+[[gnu::always_inline]] inline void CopyEnds(char* to, const char* from, std::size_t n) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies n bytes, most texts being a few bytes long: a few words that may
 // overlap, never read past the text's end. Inlined once per column, so that
 // each column's branches follow its own, steady lengths.
@@ -29,17 +40,9 @@ using Entry = LogRows::Entry;
     for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(to + i, from + i, 8);
     std::memcpy(to + n - 8, from + n - 8, 8);
   } else if (n >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
+    CopyEnds<uint32_t>(to, from, n);
   } else if (n >= 2) {
-    uint16_t head, tail;
-    std::memcpy(&head, from, 2);
-    std::memcpy(&tail, from + n - 2, 2);
-    std::memcpy(to, &head, 2);
-    std::memcpy(to + n - 2, &tail, 2);
+    CopyEnds<uint16_t>(to, from, n);
   } else if (n != 0) {
     *to = *from;
   }
@@ -54,7 +57,7 @@ using Entry = LogRows::Entry;
 inline uint64_t SortKeyAt(const char* call, std::size_t n) {
   uint64_t word;
   std::memcpy(&word, call, 8);
-  word = __builtin_bswap64(word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
   const std::size_t keep = std::min<std::size_t>(n, 7);
   const uint64_t mask = keep == 0 ? 0 : ~uint64_t{0} << (64 - 8 * keep);
   return (word & mask) | std::min<std::size_t>(n, 8);
