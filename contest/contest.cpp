@@ -105,7 +105,7 @@ void CountRange(const LogRows& rows, std::size_t begin, std::size_t end, std::st
   int lastNumber = -1;
   try {
     for (; at < end; ++at) {
-      if (at + 8 < end) rows.Prefetch(at + 8);
+      if (at + 16 < end) rows.Prefetch(at + 16);
       const LogRow row = rows.Row(at);
       // Continent as it stands: the points rule compares continents with
       // letter case folded, as upper-casing it first would.

@@ -44,7 +44,9 @@ int BandNumber(std::string_view band);
 // A recount of fewer rows than this is sorted and counted on one thread:
 // below it, starting threads costs about what they save.
 inline constexpr std::size_t kParallelRows = 200'000;
-inline constexpr std::size_t kMostRecountParts = 8;
+// The counting waits mostly on memory, the rows being read in call order:
+// up to this many threads still shorten it.
+inline constexpr std::size_t kMostRecountParts = 16;
 
 // Returns how many threads a recount of rows rows shares its work among.
 std::size_t RecountParts(std::size_t rows);

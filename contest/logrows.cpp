@@ -1,8 +1,14 @@
 #include "logrows.h"
 
 #include <algorithm>
+#include <bit>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "parallel.h"
@@ -14,39 +20,54 @@ namespace {
 
 constexpr auto kCallColumn = static_cast<std::size_t>(LogColumn::CallSign);
 
-// The sort key of a call (see LogRows::Entry). Calls of up to seven bytes get
-// keys in their exact byte-wise order (a shorter one that the zero padding
-// makes equal is a prefix of the other and comes first); calls of eight bytes
-// and more with equal keys share their first seven bytes and are put in order
-// by the rest afterwards.
-uint64_t SortKey(std::string_view call) {
-  unsigned char bytes[8] = {};
-  // An empty text (a null value) may have no bytes at all behind it.
-  if (!call.empty()) std::memcpy(bytes, call.data(), std::min<std::size_t>(call.size(), 7));
-  uint64_t key = 0;
-  for (int i = 0; i < 7; ++i) key = key << 8 | bytes[i];
-  return key << 8 | std::min<std::size_t>(call.size(), 8);
-}
-
 using Entry = LogRows::Entry;
 
-// Copies n bytes, most texts being a few bytes long: in words, not through
-// a call of memcpy per text.
-inline void CopyShort(char* to, const char* from, std::size_t n) {
-  for (; n >= 8; n -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
-  if (n >= 4) {
-    std::memcpy(to, from, 4);
-    to += 4;
-    from += 4;
-    n -= 4;
+// Copies n bytes, sizeof(Word) to twice that, as two words that may overlap.
+template <class Word>
+[[gnu::always_inline]] inline void CopyEnds(char* to, const char* from, std::size_t n) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies n bytes, most texts being a few bytes long: a few words that may
+// overlap, never read past the text's end. Inlined once per column, so that
+// each column's branches follow its own, steady lengths.
+[[gnu::always_inline]] inline void CopyShort(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(to + i, from + i, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    CopyEnds<uint32_t>(to, from, n);
+  } else if (n >= 2) {
+    CopyEnds<uint16_t>(to, from, n);
+  } else if (n != 0) {
+    *to = *from;
   }
-  if (n >= 2) {
-    std::memcpy(to, from, 2);
-    to += 2;
-    from += 2;
-    n -= 2;
-  }
-  if (n != 0) *to = *from;
+}
+
+// The sort key of a call (see LogRows::Entry), of n bytes at call in the
+// row's copy, where a whole word can be read (see kSlack). Calls of up to
+// seven bytes get keys in their exact byte-wise order (a shorter one that the
+// zero padding makes equal is a prefix of the other and comes first); calls
+// of eight bytes and more with equal keys share their first seven bytes and
+// are put in order by the rest afterwards.
+inline uint64_t SortKeyAt(const char* call, std::size_t n) {
+  uint64_t word;
+  std::memcpy(&word, call, 8);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  const std::size_t keep = std::min<std::size_t>(n, 7);
+  const uint64_t mask = keep == 0 ? 0 : ~uint64_t{0} << (64 - 8 * keep);
+  return (word & mask) | std::min<std::size_t>(n, 8);
+}
+
+template <std::size_t... I>
+[[gnu::always_inline]] inline char* CopyTexts(char* row, const LogRow& texts, const uint8_t* lengths,
+                                              std::index_sequence<I...>) {
+  ((CopyShort(row, texts[I].data(), lengths[I]), row += lengths[I]), ...);
+  return row;
 }
 
 // A stable least-significant-digit radix sort of n entries by key, one byte
@@ -78,6 +99,75 @@ constexpr std::size_t kBuckets = std::size_t{1} << 16;
 
 }  // namespace
 
+// Fresh blocks, their pages touched on a thread of the supply's own: the
+// reader then copies rows without waiting on the page faults of new memory.
+// The thread keeps a few blocks ready and ends when the supply does; if it
+// cannot make one, the reader makes its own.
+class LogRows::Supply {
+ public:
+  Supply() : thread_([this] { Run(); }) {}
+  Supply(const Supply&) = delete;
+  Supply& operator=(const Supply&) = delete;
+  ~Supply() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  // Returns a ready block, or null when none is.
+  std::unique_ptr<char[]> Take() {
+    std::unique_ptr<char[]> block;
+    {
+      const std::lock_guard lock(mutex_);
+      if (!ready_.empty()) {
+        block = std::move(ready_.front());
+        ready_.pop_front();
+      }
+    }
+    wake_.notify_one();
+    return block;
+  }
+
+ private:
+  static constexpr std::size_t kAhead = 4;
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+      if (ready_.size() >= kAhead) {
+        wake_.wait(lock);
+        continue;
+      }
+      lock.unlock();
+      std::unique_ptr<char[]> block;
+      try {
+        block = std::make_unique_for_overwrite<char[]>(kBlock + kSlack);
+      } catch (...) {
+        return;
+      }
+      for (std::size_t at = 0; at < kBlock + kSlack; at += 4096) block[at] = 0;
+      lock.lock();
+      ready_.push_back(std::move(block));
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::unique_ptr<char[]>> ready_;
+  bool stop_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+LogRows::LogRows() = default;
+LogRows::LogRows(LogRows&&) noexcept = default;
+LogRows& LogRows::operator=(LogRows&&) noexcept = default;
+LogRows::~LogRows() = default;
+
+void LogRows::EndAdding() { supply_.reset(); }
+
 void LogRows::Add(const LogRow& texts) {
   std::size_t bytes = kRowHead;
   std::array<uint8_t, kLogColumnCount> lengths;
@@ -87,20 +177,29 @@ void LogRows::Add(const LogRow& texts) {
   }
   if (kBlock - used_ < bytes) {
     if (blocks_.size() >= (std::size_t{1} << 20)) throw std::length_error("LogRows: too many rows");
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+    if (!supply_ && blocks_.size() == kBlocksAlone) {
+      try {
+        supply_ = std::make_unique<Supply>();
+      } catch (const std::system_error&) {
+        // No thread to be had: every block is made here.
+      }
+    }
+    std::unique_ptr<char[]> block = supply_ ? supply_->Take() : nullptr;
+    blocks_.push_back(block ? std::move(block) : std::make_unique_for_overwrite<char[]>(kBlock + kSlack));
     used_ = 0;
   }
-  char* row = blocks_.back().get() + used_;
+  char* const row = blocks_.back().get() + used_;
   const uint64_t start = (blocks_.size() - 1) * kBlock + used_;
-  entries_.push_back(Entry{SortKey(texts[kCallColumn].substr(0, lengths[kCallColumn])), static_cast<uint32_t>(start),
-                           static_cast<uint8_t>(start >> 32)});
   used_ += bytes;
   std::memcpy(row, lengths.data(), kRowHead);
-  row += kRowHead;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    CopyShort(row, texts[i].data(), lengths[i]);
-    row += lengths[i];
-  }
+  char* const end = CopyTexts(row + kRowHead, texts, lengths.data(), std::make_index_sequence<kLogColumnCount>());
+  // The slack after the row holds zeros until the next row: the key below
+  // reads a whole word of the call, whatever its length.
+  std::memset(end, 0, kSlack);
+  const char* call = row + kRowHead;
+  for (std::size_t i = 0; i < kCallColumn; ++i) call += lengths[i];
+  entries_.push_back(
+      Entry{SortKeyAt(call, lengths[kCallColumn]), static_cast<uint32_t>(start), static_cast<uint8_t>(start >> 32)});
 }
 
 LogRow LogRows::Row(std::size_t i) const {
@@ -123,6 +222,7 @@ std::string_view LogRows::CallOf(const char* row) {
 }
 
 std::vector<std::size_t> LogRows::SortByCall(std::size_t parts) {
+  EndAdding();
   const std::size_t n = entries_.size();
   const auto byCall = [this](const Entry& a, const Entry& b) { return CallOf(At(a.start())) < CallOf(At(b.start())); };
   if (n > UINT32_MAX) {

@@ -23,8 +23,17 @@ inline std::string_view Column(const LogRow& row, LogColumn column) { return row
 
 class LogRows {
  public:
-  // Appends a row, each text cut to 255 bytes.
+  LogRows();
+  LogRows(LogRows&&) noexcept;
+  LogRows& operator=(LogRows&&) noexcept;
+  ~LogRows();
+
+  // Appends a row, each text cut to 255 bytes. Past the first few blocks, a
+  // thread of the rows' own makes the next blocks ready (see Supply) until
+  // EndAdding, SortByCall or the end of the rows.
   void Add(const LogRow& texts);
+  // Ends that thread, if any: it is joined before this returns.
+  void EndAdding();
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   // Returns row i as views of the blocks, valid as long as the rows.
@@ -61,12 +70,19 @@ class LogRows {
   // row crosses a block.
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
   static constexpr std::size_t kRowHead = kLogColumnCount;
+  // Each block has this many bytes past kBlock, so that a row's copy may
+  // write and read whole words past its end.
+  static constexpr std::size_t kSlack = 16;
   const char* At(uint64_t start) const { return blocks_[start / kBlock].get() + start % kBlock; }
   static std::string_view CallOf(const char* row);
+  class Supply;
+  // Blocks before the supply starts: smaller logs start no thread.
+  static constexpr std::size_t kBlocksAlone = 8;
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = kBlock;  // bytes of the last block in use
   std::vector<Entry> entries_;  // in row order until SortByCall, then in call order
+  std::unique_ptr<Supply> supply_;
 };
 
 }  // namespace rdxc

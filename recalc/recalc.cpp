@@ -315,6 +315,7 @@ LogRows LogQuery::ReadAll(const FirstRow& firstRow) {
       first = false;
       rows.Add(texts);
     }
+    rows.EndAdding();
   } else {
     std::optional<QSqlQuery> run;
     ExecSelect(db, state_->table, false, run);

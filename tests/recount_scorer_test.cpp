@@ -287,5 +287,19 @@ TEST(RecountScorer, DrawnLogsCountAsScoreQsoCountsThem) {
   }
 }
 
+TEST(RecountScorer, ALogOfManyBlocksCountsAsScoreQsoCountsIt) {
+  // Reports padded in front to about 250 bytes: the rows fill more than the
+  // few blocks that are made before the next ones are made ready ahead.
+  LogMaker maker(7);
+  std::vector<Row> rows;
+  for (std::size_t i = 0; i < 34000; ++i) {
+    Row row = maker.Next(3000, kBands);
+    std::string& report = row[static_cast<std::size_t>(LogColumn::QSOReportRecived)];
+    report.insert(0, 240, ' ');
+    rows.push_back(row);
+  }
+  ExpectSameCount(rows, LaterQsos(maker, rows, 3000, kBands), "many blocks");
+}
+
 }  // namespace
 }  // namespace rdxc
