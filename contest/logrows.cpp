@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <cstring>
 #include <stdexcept>
@@ -167,6 +168,14 @@ LogRows& LogRows::operator=(LogRows&&) noexcept = default;
 LogRows::~LogRows() = default;
 
 void LogRows::EndAdding() { supply_.reset(); }
+
+void LogRows::Reserve(std::size_t rows) {
+  try {
+    entries_.reserve(rows);
+  } catch (const std::bad_alloc&) {
+    // The index grows as the rows come instead.
+  }
+}
 
 void LogRows::Add(const LogRow& texts) {
   std::size_t bytes = kRowHead;

@@ -32,6 +32,9 @@ class LogRows {
   // thread of the rows' own makes the next blocks ready (see Supply) until
   // EndAdding, SortByCall or the end of the rows.
   void Add(const LogRow& texts);
+  // Makes room for about rows rows ahead, so that the row index is not
+  // copied as it grows; a failure to get the room is no error.
+  void Reserve(std::size_t rows);
   // Ends that thread, if any: it is joined before this returns.
   void EndAdding();
   std::size_t size() const { return entries_.size(); }

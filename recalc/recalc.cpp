@@ -190,6 +190,22 @@ std::string QueryPlan(sqlite3* handle, const std::string& sql) {
   return plan;
 }
 
+// Returns about how many rows the table holds, for making room ahead: its
+// largest rowid, which SQLite finds in the table's last leaf without a scan.
+// Rows deleted or ids set by hand make it too many or too few; it is capped,
+// and 0 when the table has no rowid. The name was checked as a plain table
+// name by PrepareSqliteTable.
+std::size_t RowsEstimate(sqlite3* handle, std::string_view name) {
+  constexpr sqlite3_int64 kMostRows = sqlite3_int64{1} << 24;
+  const std::string sql = "SELECT max(rowid) FROM " + QuoteSqlite(name);
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) return 0;
+  const SqliteStatement statement(raw);
+  if (!sqlite3_stmt_readonly(raw) || sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_type(raw, 0) != SQLITE_INTEGER)
+    return 0;
+  return static_cast<std::size_t>(std::clamp<sqlite3_int64>(sqlite3_column_int64(raw, 0), 0, kMostRows));
+}
+
 // Every other driver takes the query as Unicode text. A probe asks the
 // database whether the query is valid and reads no row.
 void ExecSelect(const QSqlDatabase& db, std::string_view name, bool probe, std::optional<QSqlQuery>& query) {
@@ -284,6 +300,7 @@ LogRows LogQuery::ReadAll(const FirstRow& firstRow) {
       }
     }
     sqlite3_stmt* const statement = prepared.get();
+    rows.Reserve(RowsEstimate(handle, state_->table));
     std::array<std::string, kLogColumnCount> numbers;
     for (;;) {
       const int step = sqlite3_step(statement);

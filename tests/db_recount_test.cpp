@@ -317,6 +317,36 @@ TEST_P(RecountOnDriver, AnIndexOverTheSevenColumnsKeepsTheTablesOrder) {
   EXPECT_EQ(Grid(window)[4], (std::vector<std::string>{"20", "2", "12", "0", "2"}));
 }
 
+// The recount makes room for as many rows as the table's largest rowid says;
+// tables where that is far too many, too few or nothing at all still count
+// every row, in the table's order.
+TEST_P(RecountOnDriver, ARowCountThatTheRowidsMisstateCountsEveryRow) {
+  if (host_->driver() != Driver::SQLite) GTEST_SKIP() << "rowids are SQLite's";
+  struct Case {
+    const char* table;
+    const char* mislead;  // run after 200 rows are in
+  };
+  const Case cases[] = {
+      {"far", "UPDATE far SET rowid = 9000000000000000000 WHERE rowid = 3"},
+      {"negative", "UPDATE negative SET rowid = -rowid"},
+      {"sparse", "DELETE FROM sparse WHERE rowid % 10 <> 0"},
+      {"viewed", "CREATE VIEW viewed_log AS SELECT * FROM viewed"},
+  };
+  for (const Case& c : cases) {
+    host_->CreateLog(c.table, RowsOn28(200));
+    host_->Exec(QString::fromLatin1(c.mislead));
+  }
+  const std::pair<const char*, const char*> counts[] = {
+      {"far", "200"}, {"negative", "200"}, {"sparse", "20"}, {"viewed_log", "200"}};
+  for (const auto& [table, qsos] : counts) {
+    QWidget* window = Open(Log(table));
+    EXPECT_EQ(TakeErrorBoxes(), std::vector<std::string>{}) << table;
+    EXPECT_EQ(Grid(window)[7][1], qsos) << table;
+    EXPECT_EQ(GetScore(Log(table), {"K100ZZ", "28", "CW", "NA", "599 1", "K1", "K"}), -1) << table;
+    Close();
+  }
+}
+
 // Every text is cut to the 255 bytes of a record slot: calls, entities and
 // exchanges that differ only after byte 255 are the same.
 TEST_P(RecountOnDriver, ValuesLongerThan255BytesAreCut) {
