@@ -11,8 +11,10 @@
 //       unordered sqlite3 scan of the seven columns, nothing copied or sorted
 //   B2  one _AddQSO and one _GetScore with N QSOs counted, against N = 1,000
 //   B2t one _AddQSO against one _GetScore, both with 100,000 QSOs counted
-//   B2p the event-loop pass after an _AddQSO, oblast window closed and open,
-//       against a full repaint of the same windows
+//   B2p the event-loop pass after an _AddQSO: with the oblast window closed
+//       against Qt drawing the grid's figures and the score line with
+//       drawText (and, for information, a full repaint of the window); with
+//       it open against a full repaint of both windows
 //   B3  a recount with the oblast window open against it closed; a repaint of
 //       the oblast list with 5,000 oblast keys against one with 50
 //   B4  peak resident memory of a process that recounts N rows, less that of
@@ -35,6 +37,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
 
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -492,6 +497,33 @@ void RepaintAll(QWidget* window) {
   for (QWidget* child : window->findChildren<QWidget*>()) child->update();
 }
 
+// A fixed amount of Qt's own text drawing, as a yardstick that no code of
+// the plug-in's changes: the grid's 28 figures, each over its filled cell,
+// and a score line, set with QPainter::drawText into an image in the
+// window's fonts; new figures at every call, so that each is shaped anew.
+double QtTextDrawing(QImage& image, int call) {
+  QFont gridFont(QStringLiteral("MS Sans Serif"));
+  gridFont.setPixelSize(11);
+  QFont lineFont(QStringLiteral("Courier"));
+  lineFont.setPixelSize(13);
+  lineFont.setBold(true);
+  const auto start = Clock::now();
+  {
+    QPainter painter(&image);
+    painter.setFont(gridFont);
+    for (int cell = 0; cell < 28; ++cell) {
+      const QRect rect(64 * (1 + cell % 4), 17 * (1 + cell / 4), 63, 16);
+      painter.fillRect(rect, QColor(253, 255, 206));
+      painter.drawText(QPoint(rect.left() + 20, rect.top() + 12), QString::number(1000 + 37 * call + cell));
+    }
+    painter.setFont(lineFont);
+    painter.fillRect(QRect(8, 149, 250, 16), QColor(192, 192, 192));
+    painter.drawText(QRect(8, 149, 250, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Score: %1*(%2+%3)=%4").arg(2000 + call).arg(150).arg(96).arg(492000 + 246 * call));
+  }
+  return Since(start);
+}
+
 // B2p: the host's event-loop pass right after an _AddQSO (the repaint that
 // the call left queued), with the oblast window closed and open, against a
 // full repaint of the same windows in the same round. Rounds alternate the
@@ -509,9 +541,11 @@ void B2p(const Options& options) {
   QWidget* window = OpenContest();
   Settle();
   auto* oblastButton = Child<QAbstractButton>(window, "RzBitBtn2");
-  std::vector<double> passClosed, passOpen, fullClosed, fullOpen;
+  std::vector<double> passClosed, passOpen, fullClosed, fullOpen, yardstick;
+  QImage canvas(328, 193, QImage::Format_RGB32);
   std::size_t next = 0;
-  // Each QSO of a block, then the pass; and the full repaints after it.
+  // Each QSO of a block, then the pass; and the full repaints and the
+  // yardstick after it.
   const auto block = [&](std::vector<double>& passes, std::vector<double>& full, QWidget* oblast) {
     for (std::size_t i = 0; i < perBlock; ++i) {
       if (plugin.AddQSO(&qsos.at(next++)) == 0)
@@ -526,6 +560,7 @@ void B2p(const Options& options) {
       if (oblast) RepaintAll(oblast);
       QApplication::processEvents();
       full.push_back(Since(start));
+      yardstick.push_back(QtTextDrawing(canvas, static_cast<int>(yardstick.size())));
     }
   };
   for (int round = 0; round < rounds; ++round) {
@@ -540,11 +575,18 @@ void B2p(const Options& options) {
   }
   const std::string size = "100,000 counted";
   // The targets are a third of the ratios measured while every QSO set every
-  // figure anew and repainted the whole oblast list: 0.171 closed (a pass of
-  // 75 us against 435 us) and 0.644 open (1.69 ms against 2.62 ms), three
-  // runs on a 15-core EPYC.
+  // figure anew, with drawText, and repainted the whole oblast list, on a
+  // 15-core EPYC: closed, 0.62 of the yardstick (a pass of 78 us against
+  // 128 us; three runs 0.61 to 0.63) and 0.171 of a full repaint (75 us
+  // against 435 us); open, 0.644 of a full repaint (1.69 ms against
+  // 2.62 ms). A full repaint draws with the windows' own code, which now sets
+  // figures without shaping them, so the pass with the window closed is held
+  // against the yardstick, and its ratio to a full repaint is shown as well.
+  const std::string drawing = "Qt drawing the texts: " + Time(Median(yardstick));
+  Report("B2p event-loop pass after _AddQSO, oblast window closed", size, Time(Median(passClosed)), drawing,
+         Median(passClosed) / Median(yardstick), 0.62 / 3);
   Report("B2p event-loop pass after _AddQSO, oblast window closed", size, Time(Median(passClosed)),
-         "full repaint: " + Time(Median(fullClosed)), Median(passClosed) / Median(fullClosed), 0.171 / 3);
+         "full repaint: " + Time(Median(fullClosed)), Median(passClosed) / Median(fullClosed), NAN);
   Report("B2p event-loop pass after _AddQSO, oblast window open", size, Time(Median(passOpen)),
          "full repaint: " + Time(Median(fullOpen)), Median(passOpen) / Median(fullOpen), 0.644 / 3);
 }

@@ -24,6 +24,8 @@
 namespace rdxc {
 
 class FigureCell;
+class GridCellPainter;
+class ScoreLabel;
 
 class StatisticsWindow : public QWidget, private ContestObserver {
   Q_OBJECT
@@ -61,8 +63,9 @@ class StatisticsWindow : public QWidget, private ContestObserver {
   void fillHeadersAndRecount();
   void blankGrid();
   // Gives the value cell at row (1 to 7) and column (1 to 4) figure, or
-  // blanks it, when it shows something else; its rectangle joins changed.
-  void setCell(int row, int column, std::optional<int64_t> figure, QRect& changed);
+  // blanks it, when it shows something else; what that changes on the
+  // screen joins changed.
+  void setCell(int row, int column, std::optional<int64_t> figure, QRegion& changed);
   void setScoreLine(const std::string& line);
   // Makes the score line exactly the size of its text.
   void fitScoreLine();
@@ -73,7 +76,8 @@ class StatisticsWindow : public QWidget, private ContestObserver {
   QFrame* panel_;
   QAction* recalcAction_;
   QTableWidget* grid_;
-  QLabel* scoreLabel_;
+  GridCellPainter* gridPainter_;
+  ScoreLabel* scoreLabel_;
   QPushButton* recalcButton_;
   QPushButton* oblastButton_;
   // The value cells, row 1 first, and the score line as shown, so that
