@@ -35,8 +35,6 @@ class GlyphSet {
   // Makes the set ready for font on device (checked once for each new font
   // or resolution); returns false when its texts must go to drawText.
   bool Prepare(const QFont& font, const QPaintDevice* device);
-  // Returns true iff the last Prepare returned true.
-  bool Prepared() const { return usable_; }
   // REQUIRES: Prepare returned true. Returns what
   // QFontMetrics(font).horizontalAdvance(text) gives, or nothing when text
   // holds a character outside the alphabet.

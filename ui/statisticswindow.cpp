@@ -28,16 +28,18 @@ const QColor kPanelColour(192, 192, 192);
 
 }  // namespace
 
-// The grid's cell painting (StringGrid1DrawCell): fill with the colour the grid chose for the cell, then
-// set the text centred horizontally at the cell's top.
+// The grid's cell painting: fill with the colour the grid chose for the
+// cell, then set the text centred horizontally at the cell's top.
 class GridCellPainter : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   // Returns the part of cell that a new text after, in place of before,
-  // changes on the screen: where the figures are set from known glyphs and
-  // after's digits sit where before's did, only the digits that differ.
-  QRect ChangedPart(const QRect& cell, const QString& before, const QString& after) const {
-    if (!figures_.Prepared()) return cell;
+  // changes on the screen of device in font: where the figures are set from
+  // known glyphs and after's digits sit where before's did, only the digits
+  // that differ.
+  QRect ChangedPart(const QRect& cell, const QString& before, const QString& after, const QFont& font,
+                    const QPaintDevice* device) const {
+    if (!figures_.Prepare(font, device)) return cell;
     const std::optional<int> advance = figures_.Advance(after);
     const std::optional<std::pair<int, int>> span = figures_.ChangedSpan(before, after);
     if (!advance || !span) return cell;
@@ -431,7 +433,7 @@ void StatisticsWindow::setCell(int row, int column, std::optional<int64_t> figur
   const QString before = cell->text();
   cell->figure = figure;
   const QModelIndex index = grid_->model()->index(row, column);
-  changed += gridPainter_->ChangedPart(grid_->visualRect(index), before, cell->text());
+  changed += gridPainter_->ChangedPart(grid_->visualRect(index), before, cell->text(), grid_->font(), grid_->viewport());
   // Whoever follows the grid hears of the change as of a new text. The
   // model's signal, which a screen reader follows, also repaints the cell
   // on its own and has the table send its signals; without a screen reader
