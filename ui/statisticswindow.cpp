@@ -7,7 +7,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QShowEvent>
-#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QVarLengthArray>
 
@@ -53,13 +52,13 @@ class GridCellPainter : public QStyledItemDelegate {
     QRect cell;
     QRect visible;
   };
-  // Paints the parts as paint would paint each, their figures' glyphs at
-  // once, and returns true; or paints nothing and returns false (a text not
-  // of figures, a selected cell, a figure that might reach out of its cell).
-  bool PaintFigures(QPainter& painter, const QStyleOptionViewItem& option, const QList<Part>& parts) const {
-    if ((option.state & QStyle::State_Selected) || !figures_.Prepare(option.font, painter.device()))
-      return false;
-    const QFontMetrics metrics(option.font);
+  // Paints the parts, none of them selected, as paint would paint each in
+  // the view's font and palette, their figures' glyphs at once, and returns
+  // true; or paints nothing and returns false (a text not of figures, a
+  // figure that might reach out of its cell).
+  bool PaintFigures(QPainter& painter, const QFont& font, const QPalette& palette, const QList<Part>& parts) const {
+    if (!figures_.Prepare(font, painter.device())) return false;
+    const QFontMetrics metrics(font);
     GlyphSet::Run run;
     run.indexes.reserve(32);
     run.positions.reserve(32);
@@ -74,7 +73,7 @@ class GridCellPainter : public QStyledItemDelegate {
       if (!ink || !part.cell.contains(*ink) || !figures_.Append(run, baseline, text, part.visible)) return false;
     }
     for (const Part& part : parts) painter.fillRect(part.cell, kGridColour);
-    painter.setPen(option.palette.color(QPalette::Active, QPalette::WindowText));
+    painter.setPen(palette.color(QPalette::Active, QPalette::WindowText));
     return figures_.Draw(painter, run);
   }
 
@@ -140,9 +139,9 @@ class StatisticsGrid : public QTableWidget {
         parts.push_back({index, cell, piece});
     }
     QPainter painter(viewport());
+    if (painter_->PaintFigures(painter, font(), palette(), parts)) return true;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    if (painter_->PaintFigures(painter, option, parts)) return true;
     for (const auto& part : parts) {
       option.rect = part.cell;
       painter_->paint(&painter, option, part.index);
@@ -233,9 +232,9 @@ class ScoreLabel : public QLabel {
       QLabel::paintEvent(event);
       return;
     }
-    QStyleOption option;
-    option.initFrom(this);
-    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    // The label's own colour group: it is enabled here.
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    painter.setPen(QPen(palette().brush(group, foregroundRole()), painter.pen().widthF()));
     const QRect r = textRect();
     const QFontMetricsF metrics(font());
     const qreal height = metrics.ascent() + metrics.descent();
