@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QListView>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -933,6 +934,10 @@ void B6(const Options& options) {
     file.write((folder / "Plugins" / "Russia.DOM").string());
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A settings file of its own too: B5 leaves one of a million keys.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((folder / "config").string()));
+    child.setProcessEnvironment(environment);
     child.start(QString::fromStdString(program.string()),
                 {QStringLiteral("--child-directory"), QString::fromStdString(empty.file)});
     if (!child.waitForFinished(600'000) || child.exitCode() != 0) throw std::runtime_error("B6: the child failed");
