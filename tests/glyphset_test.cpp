@@ -120,6 +120,17 @@ TEST(GlyphSet, RefusesAFontThatSetsPairsOtherwise) {
   EXPECT_TRUE(GlyphSet(u"Score: 0123456789*(+)=-").Prepare(Font("Courier", 13, true), &device));
 }
 
+// On a screen of two device pixels to a logical one the glyphs are set at
+// another size: such a device is refused, and everything goes to drawText.
+TEST(GlyphSet, RefusesADeviceOfMorePixelsThanLogicalOnes) {
+  const QFont font = Font("MS Sans Serif", 11, false);
+  GlyphSet set(u"0123456789-");
+  QImage device = Blank(font);
+  ASSERT_TRUE(set.Prepare(font, &device));
+  device.setDevicePixelRatio(2);
+  EXPECT_FALSE(set.Prepare(font, &device));
+}
+
 // A text drawn over another, with only the changed spans repainted, leaves
 // what the new text drawn afresh leaves.
 TEST(GlyphSet, RepaintingTheChangedSpansIsEnough) {

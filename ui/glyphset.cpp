@@ -64,14 +64,17 @@ GlyphSet::GlyphSet(QStringView alphabet) : alphabet_(alphabet.toString()) {
 }
 
 bool GlyphSet::Prepare(const QFont& font, const QPaintDevice* device) {
-  const int dpiX = device ? device->logicalDpiX() : 0;
-  const int dpiY = device ? device->logicalDpiY() : 0;
+  // On a screen of more device pixels than logical ones the glyphs are
+  // set at another size, and may sit elsewhere: drawText draws there.
+  if (device == nullptr || device->devicePixelRatioF() != 1.0) return false;
+  const int dpiX = device->logicalDpiX();
+  const int dpiY = device->logicalDpiY();
   if (checked_ && dpiX == dpiX_ && dpiY == dpiY_ && font == font_) return usable_;
   checked_ = true;
   font_ = font;
   dpiX_ = dpiX;
   dpiY_ = dpiY;
-  usable_ = device != nullptr && Learn(font, device) && SameAsDrawText(font, dpiX, dpiY);
+  usable_ = Learn(font, device) && SameAsDrawText(font, dpiX, dpiY);
   return usable_;
 }
 

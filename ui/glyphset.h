@@ -33,7 +33,8 @@ class GlyphSet {
   explicit GlyphSet(QStringView alphabet);
 
   // Makes the set ready for font on device (checked once for each new font
-  // or resolution); returns false when its texts must go to drawText.
+  // or resolution); returns false when its texts must go to drawText, as on
+  // a device whose pixels are not its logical ones.
   bool Prepare(const QFont& font, const QPaintDevice* device);
   // REQUIRES: Prepare returned true. Returns what
   // QFontMetrics(font).horizontalAdvance(text) gives, or nothing when text

@@ -227,11 +227,6 @@ class ScoreLabel : public QLabel {
     // As the label draws plain text: in its contents, left-aligned and
     // centred in height, in its foreground colour.
     QPainter painter(this);
-    if (!glyphs_.Prepare(font(), this)) {
-      painter.end();
-      QLabel::paintEvent(event);
-      return;
-    }
     // The label's own colour group: it is enabled here.
     const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
     painter.setPen(QPen(palette().brush(group, foregroundRole()), painter.pen().widthF()));
@@ -246,8 +241,9 @@ class ScoreLabel : public QLabel {
   }
 
  private:
-  bool drawsGlyphs() const {
-    return !byLabel_ && usable_ && size() == checkedSize_ && font() == checkedFont_ && isEnabled();
+  bool drawsGlyphs() {
+    return !byLabel_ && usable_ && size() == checkedSize_ && font() == checkedFont_ && isEnabled() &&
+           glyphs_.Prepare(font(), this);
   }
   QRect textRect() const { return contentsRect().adjusted(margin(), margin(), -margin(), -margin()); }
 
