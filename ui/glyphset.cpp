@@ -43,7 +43,9 @@ QString EveryTriple(const QString& alphabet) {
   return text;
 }
 
-// An image with device's resolution, or a null one when none can have it.
+// An image with device's resolution, or a null one when none can have it;
+// filled with the grid's colour (any colour would do: both ways of drawing
+// blend over the same pixels).
 QImage ImageAt(int width, int height, int dpiX, int dpiY) {
   QImage image(width, height, QImage::Format_RGB32);
   image.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
@@ -157,7 +159,7 @@ bool GlyphSet::SameAsDrawText(const QFont& font, int dpiX, int dpiY) const {
 std::optional<int> GlyphSet::Advance(QStringView text) const {
   qint64 sum = 0;
   for (const QChar c : text) {
-    const int at = c.unicode() < place_.size() ? place_[c.unicode()] : kNone;
+    const int at = PlaceOf(c);
     if (at == kNone) return std::nullopt;
     sum += glyphs_[static_cast<std::size_t>(at)].advance;
   }
@@ -170,8 +172,8 @@ std::optional<std::vector<std::pair<int, int>>> GlyphSet::ChangedSpans(QStringVi
   qint64 x = 0;
   std::vector<std::pair<int, int>> spans;
   for (qsizetype i = 0; i < after.size(); ++i) {
-    const int was = before[i].unicode() < place_.size() ? place_[before[i].unicode()] : kNone;
-    const int is = after[i].unicode() < place_.size() ? place_[after[i].unicode()] : kNone;
+    const int was = PlaceOf(before[i]);
+    const int is = PlaceOf(after[i]);
     if (was == kNone || is == kNone) return std::nullopt;
     const Glyph& old = glyphs_[static_cast<std::size_t>(was)];
     const Glyph& now = glyphs_[static_cast<std::size_t>(is)];
@@ -201,7 +203,7 @@ std::optional<QRect> GlyphSet::Ink(const QPoint& baseline, QStringView text) con
   QRect ink;
   qint64 x = 0;
   for (const QChar c : text) {
-    const int at = c.unicode() < place_.size() ? place_[c.unicode()] : kNone;
+    const int at = PlaceOf(c);
     if (at == kNone) return std::nullopt;
     const Glyph& glyph = glyphs_[static_cast<std::size_t>(at)];
     const int left = baseline.x() + static_cast<int>(x >> 6);
@@ -229,7 +231,7 @@ bool GlyphSet::Append(Run& run, const QPointF& baseline, QStringView text, const
   const qreal to = visible.right() - baseline.x();
   qint64 x = 0;
   for (const QChar c : text) {
-    const int at = c.unicode() < place_.size() ? place_[c.unicode()] : kNone;
+    const int at = PlaceOf(c);
     if (at == kNone) {
       run.indexes.resize(mark);
       run.positions.resize(mark);

@@ -99,6 +99,7 @@ class GlyphSet {
   bool checked_ = false;
   bool usable_ = false;
 
+  int PlaceOf(QChar c) const { return c.unicode() < place_.size() ? place_[c.unicode()] : kNone; }
   bool Learn(const QFont& font, const QPaintDevice* device);
   bool SameAsDrawText(const QFont& font, int dpiX, int dpiY) const;
 };

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
-#include <QVarLengthArray>
 
 #include "glyphset.h"
 #include "guard.h"
@@ -101,9 +100,10 @@ class GridCellPainter : public QStyledItemDelegate {
 
 namespace {
 
-// The grid. A QSO repaints parts of a few value cells, which this draws cell
-// by cell, as the table would but without its walk over rows, columns and
-// grid lines; every other repaint is the table's own.
+// The grid. A QSO repaints parts of a few value cells, which this draws as
+// the table would, but without its walk over rows, columns, grid lines and
+// style options, and with one glyph run for all; every other repaint is the
+// table's own.
 class StatisticsGrid : public QTableWidget {
  public:
   using QTableWidget::QTableWidget;
