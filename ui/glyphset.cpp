@@ -15,31 +15,23 @@ namespace rdxc {
 
 namespace {
 
-// A text in which every run of three characters of alphabet occurs once (a
-// de Bruijn sequence): laid out once, it shows each character after and
-// before every other.
-QString EveryTriple(const QString& alphabet) {
-  const int k = static_cast<int>(alphabet.size());
-  constexpr int n = 3;
+// A text in which every pair of characters of alphabet occurs once (a de
+// Bruijn sequence): laid out once, it shows each character after and before
+// every other.
+QString EveryPair(const QString& alphabet) {
   QString text;
-  std::array<int, n + 1> a{};
-  // The classic generation by Lyndon words.
-  const auto visit = [&](auto&& self, int t, int p) -> void {
-    if (t > n) {
-      if (n % p == 0)
-        for (int j = 1; j <= p; ++j) text += alphabet[a[static_cast<std::size_t>(j)]];
-      return;
+  const qsizetype k = alphabet.size();
+  text.reserve(k * k + 1);
+  // Each character, then each other after it and back, in turn: aa ab ba ac
+  // ca ... (every ordered pair once, as an Eulerian walk of the pairs).
+  for (qsizetype i = 0; i < k; ++i) {
+    text += alphabet[i];
+    text += alphabet[i];
+    for (qsizetype j = i + 1; j < k; ++j) {
+      text += alphabet[j];
+      text += alphabet[i];
     }
-    a[static_cast<std::size_t>(t)] = a[static_cast<std::size_t>(t - p)];
-    self(self, t + 1, p);
-    for (int j = a[static_cast<std::size_t>(t - p)] + 1; j < k; ++j) {
-      a[static_cast<std::size_t>(t)] = j;
-      self(self, t + 1, t);
-    }
-  };
-  visit(visit, 1, 1);
-  // The sequence is cyclic: its first two characters close it.
-  text += text.left(n - 1);
+  }
   return text;
 }
 
@@ -81,7 +73,7 @@ bool GlyphSet::Prepare(const QFont& font, const QPaintDevice* device) {
 }
 
 bool GlyphSet::Learn(const QFont& font, const QPaintDevice* device) {
-  const QString text = EveryTriple(alphabet_);
+  const QString text = EveryPair(alphabet_);
   const QImage image = ImageAt(1, 1, device->logicalDpiX(), device->logicalDpiY());
   if (image.isNull()) return false;
   QTextLayout layout(text, font, &image);
@@ -125,24 +117,30 @@ bool GlyphSet::Learn(const QFont& font, const QPaintDevice* device) {
     glyph.inkBottom = static_cast<int>(std::ceil(ink.bottom())) + kSmoothing;
   }
   // What the grid measures with (the font at the screen's resolution) must
-  // agree with what it draws.
+  // agree with what it draws: each character alone, and runs of every
+  // length up to a long figure's.
   const QFontMetrics metrics(font);
-  for (qsizetype length = 1; length <= 24; ++length)
-    for (qsizetype from = 0; from + length <= text.size(); from += 97)
-      if (Advance(QStringView(text).mid(from, length)) != metrics.horizontalAdvance(text.mid(from, length)))
-        return false;
+  for (const QChar c : alphabet_)
+    if (Advance(QStringView(&c, 1)) != metrics.horizontalAdvance(QString(c))) return false;
+  for (qsizetype length = 2; length <= 24; ++length) {
+    const qsizetype from = (length * 37) % (text.size() - length + 1);
+    if (Advance(QStringView(text).mid(from, length)) != metrics.horizontalAdvance(text.mid(from, length)))
+      return false;
+  }
   return true;
 }
 
 bool GlyphSet::SameAsDrawText(const QFont& font, int dpiX, int dpiY) const {
-  const QString text = alphabet_ + EveryTriple(alphabet_).left(160);
+  // Every glyph, and some of them beside others, at a few fractions of a
+  // pixel: small, as each window's first showing checks it.
+  const QString text = alphabet_ + EveryPair(alphabet_).left(40);
   const QFontMetrics metrics(font);
-  const int width = metrics.horizontalAdvance(text) + 3 * metrics.maxWidth() + 8;
-  const int height = 3 * metrics.height();
+  const int width = metrics.horizontalAdvance(text) + 2 * metrics.maxWidth() + 8;
+  const int height = 2 * metrics.height();
   QImage drawn = ImageAt(width, height, dpiX, dpiY);
   QImage set = drawn;
   if (drawn.isNull()) return false;
-  const QPointF baseline(3, metrics.height() + metrics.ascent());
+  const QPointF baseline(3, metrics.height() / 2 + metrics.ascent());
   {
     QPainter painter(&drawn);
     painter.setFont(font);

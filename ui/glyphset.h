@@ -4,9 +4,11 @@
 // of that drawing's cost.
 //
 // Only a font that sets every character of the alphabet alone, the same next
-// to any other, with no pair or context effect, can be set this way. That is
-// checked once per font and device resolution, the glyphs and their pixels
-// against drawText's; where it fails, every text goes to drawText.
+// to any other (no kerning, ligature or contextual form between neighbours),
+// can be set this way. That is checked once per font and device resolution:
+// every pair of characters laid out by Qt, the widths against the font's
+// metrics, and a sample's pixels against drawText's; where it fails, every
+// text goes to drawText.
 #pragma once
 
 #include <QFont>
