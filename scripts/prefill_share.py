@@ -8,18 +8,27 @@ misses are sorted by cause:
 
   away        the call carries a /digit: the station is outside its own
               call-sign district, which the call does not name
-  other code  pre-filled with another code, and no code is sent by more of the
-              district's stations (over all logs given) than the pre-filled
-              one: a station away from its registered district, a club or a
-              contest call
-  data        pre-filled with a code that more of the district's stations do
-              not send, or not pre-filled at all: a gap or error in the
-              directory, or a call form that names no district
+  other code  pre-filled with the code that most QSOs with the district's
+              stations carried (over all logs given), and the station sent
+              another: a station away from its registered district, a club or
+              a contest call, or a station at home in a district whose line
+              follows its busier stations
+  data        pre-filled with a code that most of the district's QSOs did not
+              carry, or not pre-filled at all: a line that keeps the
+              allocation against a narrow majority, a gap in the directory, or
+              a call form that names no district
   no code     the logged exchange holds no oblast code (a serial or a typo)
 
-  scripts/prefill_share.py [--host build/host/rdxc-host] [LOG ...]
+  scripts/prefill_share.py [--host build/host/rdxc-host] [--districts] [LOG ...]
 
-Without LOG it reads every log in tests/data/real-logs. Needs python3 only.
+--districts prints instead, for every district of data/Russia.DOM that the
+logs' stations call from, its line's code and what they sent: each code with
+its QSOs and stations, marked where most QSOs carried another code.
+
+Without LOG it reads every log in tests/data/real-logs and every received half
+in tests/data/received-2026. A LOG ending in .txt is such a received half of a
+log's QSO lines: it is replayed as a Cabrillo log of those QSOs. Needs python3
+only.
 """
 import argparse
 import collections
@@ -29,6 +38,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -38,6 +48,28 @@ def replay(host, log):
     if not out.stdout.strip():
         sys.exit(f"{log}: rdxc-host replay printed nothing: {out.stderr.strip()}")
     return json.loads(out.stdout)
+
+
+def cabrillo_of_received(extract, folder):
+    """A Cabrillo log of an extract's QSOs: its first line names the station, each
+    further line is FREQ MODE DATE TIME CALL RST EXCHANGE as received; the sent
+    half, which the pre-fill never reads, is the RST of the mode and a serial."""
+    with open(extract, encoding="latin-1") as text:
+        lines = text.read().splitlines()
+    station = lines[0].split()[1]
+    path = os.path.join(folder, os.path.basename(extract)[:-4] + ".log")
+    with open(path, "w", encoding="latin-1") as log:
+        log.write(f"START-OF-LOG: 3.0\nCONTEST: RUSSIAN-DX\nCALLSIGN: {station}\n")
+        serial = 0
+        for line in lines[1:]:
+            fields = line.split()
+            if len(fields) < 6:
+                continue
+            serial += 1
+            rst = "599" if fields[1] in ("CW", "RY", "DG") else "59"
+            log.write(f"QSO: {' '.join(fields[:4])} {station} {rst} {serial:04d} {' '.join(fields[4:])}\n")
+        log.write("END-OF-LOG:\n")
+    return path
 
 
 def logged_codes(log):
@@ -57,21 +89,48 @@ def district(call):
     return m.group(1) + m.group(2) if m and "/" not in call else None
 
 
+def print_districts(logs):
+    qsos = collections.defaultdict(collections.Counter)
+    stations = collections.defaultdict(lambda: collections.defaultdict(set))
+    for log in logs:
+        for call, code in logged_codes(log):
+            if district(call):
+                qsos[district(call)][code] += 1
+                stations[district(call)][code].add(call)
+    with open(os.path.join(ROOT, "data", "Russia.DOM"), encoding="latin-1") as text:
+        lines = [line.split("=", 1) for line in text.read().splitlines() if "=" in line]
+    print(f"{'district':<9}{'line':<6}sent (QSOs/stations)")
+    for name, code in lines:
+        sent = qsos.get(name[2:])
+        if not sent:
+            continue
+        mark = "*" if sent.most_common(1)[0][1] > sent[code] else " "
+        counts = "  ".join(f"{c} {n}/{len(stations[name[2:]][c])}" for c, n in sent.most_common())
+        print(f"{name:<8}{mark}{code:<6}{counts}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--host", default=os.path.join(ROOT, "build", "host", "rdxc-host"))
+    parser.add_argument("--districts", action="store_true", help="what each district's stations sent")
     parser.add_argument("logs", nargs="*")
     args = parser.parse_args()
-    logs = args.logs or sorted(glob.glob(os.path.join(ROOT, "tests", "data", "real-logs", "*.log")))
+    data = os.path.join(ROOT, "tests", "data")
+    logs = args.logs or (sorted(glob.glob(os.path.join(data, "real-logs", "*.log")))
+                         + sorted(glob.glob(os.path.join(data, "received-2026", "*.txt"))))
+    folder = tempfile.TemporaryDirectory()
+    logs = [cabrillo_of_received(log, folder.name) if log.endswith(".txt") else log for log in logs]
 
-    # What the stations of each district sent, one vote per call and code.
-    sent = set()
-    for log in logs:
-        sent.update(logged_codes(log))
+    # What the stations of each district sent, one vote per QSO.
     votes = collections.defaultdict(collections.Counter)
-    for call, code in sent:
-        if district(call):
-            votes[district(call)][code] += 1
+    for log in logs:
+        for call, code in logged_codes(log):
+            if district(call):
+                votes[district(call)][code] += 1
+
+    if args.districts:
+        print_districts(logs)
+        return
 
     causes = collections.Counter()
     total_russian = total_right = 0
@@ -102,7 +161,7 @@ def main():
     print("misses by cause:")
     for cause in ("away", "other code", "data", "no code"):
         print(f"  {cause:<11}{causes[cause]:>5}")
-    for cause, count in sorted(causes.items()):
+    for cause, count in sorted(causes.items(), key=lambda item: (-item[1], item[0])):
         if cause.startswith("data: "):
             print(f"    {cause[6:]} x{count}")
 
