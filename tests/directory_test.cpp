@@ -371,7 +371,7 @@ TEST(SampleDirectory, AnswersKnownDistricts) {
     const char* code;
   };
   const Case cases[] = {
-      {"UA3A", "MA"}, {"UA5A", "MA"}, {"UA2A", "MA"}, {"ua3d", "MO"}, {"UA1A", "SP"}, {"UA1C", "LO"},
+      {"UA3A", "MA"}, {"UA5A", "MA"}, {"UA2R", "TB"}, {"ua3d", "MO"}, {"UA1B", "SP"}, {"UA1C", "LO"},
       {"UA9X", "KO"}, {"UA2F", "KA"}, {"UA2K", "KA"}, {"UA0Q", "YA"}, {"UA8C", "SV"}, {"UA9C", "SV"},
       {"UA6Y", "AD"}, {"UA4W", "UD"}, {"UA0A", "KK"}, {"UA9Y", "AL"}, {"UA7L", "RO"}, {"UA4P", "TA"},
   };

@@ -50,9 +50,9 @@ QString CabrilloOfReceived(const QString& extract, const QString& folder) {
   return path;
 }
 
-// Measured with scripts/prefill_share.py: 53,001 of 56,529 (93.8%) on the 111
+// Measured with scripts/prefill_share.py: 53,753 of 56,529 (95.1%) on the 111
 // logs of both folders; the rest are mostly stations away from their district.
-constexpr double kFloor = 0.93;
+constexpr double kFloor = 0.95;
 
 TEST(Prefill, RealLogsGetTheSentOblastFromTheDirectory) {
   const QString cty = QStringLiteral("/usr/share/hamradio-files/cty.dat");

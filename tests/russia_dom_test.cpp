@@ -80,7 +80,7 @@ TEST(RussiaDom, KaliningradAndTheEuropeanDistrictsOfDigitsEightAndNine) {
     const char* name;
     const char* code;
   };
-  const Case cases[] = {{"UA2F", "KA"}, {"UA2K", "KA"}, {"UA2A", "MA"}, {"UA9F", "PM"}, {"UA8F", "PM"},
+  const Case cases[] = {{"UA2F", "KA"}, {"UA2K", "KA"}, {"UA2R", "TB"}, {"UA9F", "PM"}, {"UA8F", "PM"},
                         {"UA9X", "KO"}, {"UA1I", "KO"}, {"UA9S", "OB"}, {"UA9W", "BA"}, {"UA0U", "ZK"}};
   for (const Case& c : cases) EXPECT_EQ(directory.LookupOblast(c.name), c.code) << c.name;
 }
