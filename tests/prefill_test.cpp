@@ -29,7 +29,7 @@ QString CabrilloOfReceived(const QString& extract, const QString& folder) {
   QFile in(extract);
   if (!in.open(QIODevice::ReadOnly)) return {};
   const QStringList lines = QString::fromLatin1(in.readAll()).split(QLatin1Char('\n'));
-  const QStringList head = lines.value(0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  const QStringList head = lines.value(0).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
   if (head.size() < 2) return {};
   const QString station = head[1];
   const QString path = folder + QLatin1Char('/') + QFileInfo(extract).completeBaseName() + QStringLiteral(".log");
@@ -39,9 +39,10 @@ QString CabrilloOfReceived(const QString& extract, const QString& folder) {
   log << "START-OF-LOG: 3.0\nCONTEST: RUSSIAN-DX\nCALLSIGN: " << station << '\n';
   int serial = 0;
   for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QStringList fields = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList fields = lines[i].simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (fields.size() < 6) continue;
-    const bool cw = fields[1] == QLatin1String("CW") || fields[1] == QLatin1String("RY") || fields[1] == QLatin1String("DG");
+    const bool cw =
+        fields[1] == QLatin1String("CW") || fields[1] == QLatin1String("RY") || fields[1] == QLatin1String("DG");
     log << "QSO: " << fields.mid(0, 4).join(QLatin1Char(' ')) << ' ' << station << (cw ? " 599 " : " 59 ")
         << QStringLiteral("%1").arg(++serial, 4, 10, QLatin1Char('0')) << ' ' << fields.mid(4).join(QLatin1Char(' '))
         << '\n';
