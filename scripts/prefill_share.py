@@ -89,14 +89,7 @@ def district(call):
     return m.group(1) + m.group(2) if m and "/" not in call else None
 
 
-def print_districts(logs):
-    qsos = collections.defaultdict(collections.Counter)
-    stations = collections.defaultdict(lambda: collections.defaultdict(set))
-    for log in logs:
-        for call, code in logged_codes(log):
-            if district(call):
-                qsos[district(call)][code] += 1
-                stations[district(call)][code].add(call)
+def print_districts(qsos, stations):
     with open(os.path.join(ROOT, "data", "Russia.DOM"), encoding="latin-1") as text:
         lines = [line.split("=", 1) for line in text.read().splitlines() if "=" in line]
     print(f"{'district':<9}{'line':<6}sent (QSOs/stations)")
@@ -123,13 +116,15 @@ def main():
 
     # What the stations of each district sent, one vote per QSO.
     votes = collections.defaultdict(collections.Counter)
+    stations = collections.defaultdict(lambda: collections.defaultdict(set))
     for log in logs:
         for call, code in logged_codes(log):
             if district(call):
                 votes[district(call)][code] += 1
+                stations[district(call)][code].add(call)
 
     if args.districts:
-        print_districts(logs)
+        print_districts(votes, stations)
         return
 
     causes = collections.Counter()
