@@ -68,13 +68,14 @@ TEST(Prefill, RealLogsGetTheSentOblastFromTheDirectory) {
   QStringList logs;
   const QDir whole(QStringLiteral(RDXC_REAL_LOGS));
   for (const QString& log : whole.entryList({QStringLiteral("*.log")}, QDir::Files)) logs << whole.filePath(log);
+  const qsizetype wholeLogs = logs.size();
   const QDir received(QStringLiteral(RDXC_RECEIVED_LOGS));
   for (const QString& extract : received.entryList({QStringLiteral("*.txt")}, QDir::Files)) {
     logs << CabrilloOfReceived(received.filePath(extract), home.path());
     ASSERT_FALSE(logs.back().isEmpty()) << extract.toStdString();
   }
-  ASSERT_GT(logs.size(), received.entryList({QStringLiteral("*.txt")}, QDir::Files).size()) << "no whole logs";
-  ASSERT_GT(logs.size(), whole.entryList({QStringLiteral("*.log")}, QDir::Files).size()) << "no received halves";
+  ASSERT_GT(wholeLogs, 0) << "no whole logs";
+  ASSERT_GT(logs.size(), wholeLogs) << "no received halves";
   // A few replays at a time: each is one process over one log.
   constexpr qsizetype kAtOnce = 8;
   long long russian = 0, missed = 0;
